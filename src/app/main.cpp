@@ -1,0 +1,16 @@
+// Selvoran's entry: the application object, its title and texts, the one window, the event loop.
+// Closing the window ends the loop (the last window closed quits), and the window's destruction
+// closes the internet session.
+#include <QApplication>
+
+#include "mainunit.h"
+#include "startup.h"
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    setUpApplication(app);
+    TSelvoranForm SelvoranForm;
+    SelvoranForm.show();
+    return QApplication::exec();
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+class QApplication;
+
+/// Folder of the Tahoma-compatible face that Debian's fonts-wine ships (fontconfig does not scan it).
+QString tahomaFontFolder();
+
+/// Prepares the application object before the window is created: name, title "Selvoran", version,
+/// desktop entry name, Qt's own texts in Turkish whatever the user's locale, and a Tahoma face.
+void setUpApplication(QApplication &app);
+
+/// Installs Qt's Turkish translation of its own texts (button captions such as "Tamam", context
+/// menus). False when the catalog is missing; the texts then stay English.
+bool loadTurkishTranslation(QApplication &app);
+
+/// Makes sure the family "Tahoma" is known: when it is not, adds tahoma.ttf and tahomabd.ttf from
+/// `folder`. False when Tahoma is still unknown afterwards (files absent); Qt then falls back to
+/// another sans-serif face without complaint.
+bool ensureTahoma(const QString &folder);

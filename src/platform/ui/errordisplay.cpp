@@ -1,0 +1,67 @@
+#include "errordisplay.h"
+
+#include <exception>
+#include <utility>
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMessageBox>
+
+#include "core/exception.h"
+
+namespace platform::ui {
+
+namespace {
+
+ErrorSink &currentSink()
+{
+    static ErrorSink sink;
+    return sink;
+}
+
+} // namespace
+
+QString errorDisplayText(const QString &message)
+{
+    if (!message.isEmpty() && message.back() > QLatin1Char('.'))
+        return message + QLatin1Char('.');
+    return message;
+}
+
+void showError(const QString &message)
+{
+    const QString caption = QGuiApplication::applicationDisplayName();
+    const QString text = errorDisplayText(message);
+    if (const ErrorSink &sink = currentSink()) {
+        sink(caption, text);
+        return;
+    }
+    QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok, QApplication::activeWindow());
+    box.exec();
+}
+
+void showCurrentException() noexcept
+{
+    try {
+        try {
+            throw;
+        } catch (const platform::Exception &e) {
+            showError(QString::fromStdString(e.message()));
+        } catch (const std::exception &e) {
+            showError(QString::fromLocal8Bit(e.what()));
+        } catch (...) {
+            showError(QStringLiteral("Beklenmeyen bir hata oluştu"));
+        }
+    } catch (...) {
+        // Showing failed too (out of memory, say): there is nothing left to tell the user with.
+    }
+}
+
+ErrorSinkScope::ErrorSinkScope(ErrorSink sink) : m_previous(std::exchange(currentSink(), std::move(sink))) {}
+
+ErrorSinkScope::~ErrorSinkScope()
+{
+    currentSink() = std::move(m_previous);
+}
+
+} // namespace platform::ui

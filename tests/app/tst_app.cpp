@@ -1,0 +1,51 @@
+#include <QApplication>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QtTest>
+
+#include "startup.h"
+
+class TestApp : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void identity()
+    {
+        setUpApplication(*qApp);
+        QCOMPARE(QApplication::applicationName(), u"Selvoran"_qs);
+        QCOMPARE(QApplication::applicationDisplayName(), u"Selvoran"_qs);
+        QCOMPARE(QApplication::applicationVersion(), u"1.0.0.0"_qs);
+    }
+
+    // Qt's own texts are Turkish whatever the locale the tests run in.
+    void qtTextsAreTurkish()
+    {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "OK"), u"Tamam"_qs);
+        QCOMPARE(QCoreApplication::translate("QLineEdit", "&Copy"), u"&Kopyala"_qs);
+    }
+
+    void tahomaFace()
+    {
+        if (!QFile::exists(QDir(tahomaFontFolder()).filePath(u"tahoma.ttf"_qs)))
+            QSKIP("fonts-wine is not installed");
+        QVERIFY(ensureTahoma(tahomaFontFolder()));
+        QFont font(u"Tahoma"_qs);
+        font.setPixelSize(11);
+        QCOMPARE(QFontInfo(font).family(), u"Tahoma"_qs);
+        QFont bold = font;
+        bold.setBold(true);
+        QVERIFY(QFontInfo(bold).bold());
+    }
+
+    // A missing folder is no error: Qt falls back to another face without complaint.
+    void missingFolderIsQuiet()
+    {
+        const bool known = QFontDatabase::families().contains(u"Tahoma"_qs, Qt::CaseInsensitive);
+        QCOMPARE(ensureTahoma(u"/nonexistent/fonts"_qs), known);
+    }
+};
+
+QTEST_MAIN(TestApp)
+#include "tst_app.moc"
