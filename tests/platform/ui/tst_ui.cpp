@@ -1,15 +1,32 @@
+#include <optional>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include <QAbstractButton>
+#include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QClipboard>
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTimer>
+#include <QToolButton>
 #include <QtTest>
 
 #include "core/exception.h"
+#include "data/table.h"
+#include "ui/datasource.h"
+#include "ui/dbgrid.h"
+#include "ui/dbnavigator.h"
 #include "ui/errordisplay.h"
 #include "ui/linklabel.h"
+
+using platform::data::FieldType;
+using platform::data::Table;
+using platform::ui::DataSource;
+using platform::ui::DBGrid;
+using platform::ui::DBNavigator;
 
 using platform::ui::ErrorSinkScope;
 
@@ -20,6 +37,50 @@ struct Shown
     QString caption;
     QString text;
 };
+
+struct Rate
+{
+    std::string code;
+    std::optional<int> unit;
+    std::optional<double> rate;
+};
+
+// A table shaped like the rate table, small enough to see the faults.
+void defineColumns(Table &table)
+{
+    table.addField({"Kod", FieldType::String, 10, {}});
+    table.addField({"Birim", FieldType::Integer, 0, {}});
+    table.addField({"Kur", FieldType::Float, 0, "#,####0.0000"});
+}
+
+// Replaces the rows the way the rates reader does: one notification, first row current.
+void load(Table &table, const std::vector<Rate> &rows)
+{
+    platform::data::ControlsDisabler disabler(table);
+    table.open();
+    table.emptyTable();
+    for (const Rate &r : rows) {
+        table.append();
+        table.fieldByName("Kod").setAsString(r.code);
+        if (r.unit)
+            table.fieldByName("Birim").setAsInteger(*r.unit);
+        if (r.rate)
+            table.fieldByName("Kur").setAsFloat(*r.rate);
+        table.post();
+    }
+    table.first();
+}
+
+const std::vector<Rate> threeRates = {{"USD", 1, 48.9008}, {"JPY", 100, 1234.56785}, {"XYZ", {}, {}}};
+
+// Enabled state of first, prior, next, last, refresh as a string of 0/1.
+QString enabledMask(const DBNavigator &nav)
+{
+    QString mask;
+    for (int i = 0; i < DBNavigator::ButtonCount; ++i)
+        mask += nav.button(static_cast<DBNavigator::Button>(i))->isEnabled() ? u'1' : u'0';
+    return mask;
+}
 
 } // namespace
 
@@ -138,6 +199,246 @@ private slots:
         QTest::mousePress(&label, Qt::LeftButton, {}, QPoint(5, 5));
         QTest::mouseRelease(&label, Qt::LeftButton, {}, QPoint(150, 5));
         QCOMPARE(clicked.size(), 1);
+    }
+
+    // The adapter stays a valid model through empty, fill, refill, empty and close.
+    void dataSourceIsAValidModel()
+    {
+        QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
+        Table table("T");
+        defineColumns(table);
+        DataSource source(table);
+        QAbstractItemModelTester tester(&source, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        table.open();
+        QCOMPARE(source.rowCount(), 0);
+        QSignalSpy resets(&source, &QAbstractItemModel::modelReset);
+        QCOMPARE(source.columnCount(), 3);
+        load(table, threeRates);
+        QCOMPARE(resets.size(), 1); // one reset for a whole load, not one per row
+        QCOMPARE(source.rowCount(), 3);
+        load(table, {{"EUR", 1, 55.6307}});
+        QCOMPARE(source.rowCount(), 1);
+        table.emptyTable();
+        QCOMPARE(source.rowCount(), 0);
+        table.close();
+        QCOMPARE(source.rowCount(), 0);
+    }
+
+    void dataSourceShowsTheTablesText_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QStringList>("jpy");
+        QTest::newRow("tr_TR") << QLocale(QLocale::Turkish, QLocale::Turkey)
+                               << QStringList{u"JPY"_qs, u"100"_qs, u"1.234,5679"_qs};
+        QTest::newRow("en_US") << QLocale(QLocale::English, QLocale::UnitedStates)
+                               << QStringList{u"JPY"_qs, u"100"_qs, u"1,234.5679"_qs};
+    }
+    void dataSourceShowsTheTablesText()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(QStringList, jpy);
+        QLocale::setDefault(locale);
+        Table table("T");
+        defineColumns(table);
+        DataSource source(table);
+        load(table, threeRates);
+
+        QStringList row;
+        for (int c = 0; c < 3; ++c)
+            row << source.index(1, c).data().toString();
+        QCOMPARE(row, jpy);
+        QCOMPARE(source.index(2, 1).data().toString(), QString()); // null shows empty
+        QCOMPARE(source.index(2, 2).data().toString(), QString());
+        QCOMPARE(source.index(0, 0).data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignHorizontal_Mask,
+                 Qt::AlignLeft);
+        for (int c : {1, 2})
+            QCOMPARE(source.index(0, c).data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignHorizontal_Mask,
+                     Qt::AlignRight);
+        QVERIFY(!(source.flags(source.index(0, 0)) & Qt::ItemIsEditable));
+
+        // Titles: the column's own name until set.
+        QCOMPARE(source.headerData(1, Qt::Horizontal).toString(), u"Birim"_qs);
+        source.setColumnTitle(0, u"Döviz Kodu"_qs);
+        QCOMPARE(source.headerData(0, Qt::Horizontal).toString(), u"Döviz Kodu"_qs);
+
+        // The indicator column: no numbers, a mark on the current row only.
+        table.next();
+        for (int r = 0; r < 3; ++r) {
+            QCOMPARE(source.headerData(r, Qt::Vertical).toString(), QString());
+            QCOMPARE(source.headerData(r, Qt::Vertical, Qt::DecorationRole).isValid(), r == 1);
+        }
+    }
+
+    // The highlighted row follows the table, and a click or a key moves the table.
+    void gridFollowsTheTableBothWays()
+    {
+        Table table("T");
+        defineColumns(table);
+        DataSource source(table);
+        DBGrid grid;
+        grid.setDataSource(&source);
+        grid.resize(400, 200);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+
+        load(table, threeRates);
+        QCOMPARE(grid.currentIndex().row(), 0);
+        QVERIFY(grid.selectionModel()->isRowSelected(0, {}));
+
+        table.last();
+        QCOMPARE(grid.currentIndex().row(), 2);
+        QVERIFY(grid.selectionModel()->isRowSelected(2, {}));
+        QVERIFY(!grid.selectionModel()->isRowSelected(0, {}));
+
+        const QRect cell = grid.visualRect(source.index(1, 0));
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cell.center());
+        QCOMPARE(table.currentRow(), 1);
+        QVERIFY(grid.selectionModel()->isRowSelected(1, {}));
+
+        grid.setFocus();
+        QTest::keyClick(&grid, Qt::Key_Down);
+        QCOMPARE(table.currentRow(), 2);
+
+        // Tab moves from cell to cell and keeps the focus in the grid.
+        const int column = grid.currentIndex().column();
+        QTest::keyClick(&grid, Qt::Key_Tab);
+        QCOMPARE(grid.currentIndex().column(), column + 1);
+        QVERIFY(grid.hasFocus());
+
+        // A reload puts the highlight back on the first row.
+        load(table, {{"EUR", 1, 55.6307}, {"GBP", 1, 64.0}});
+        QCOMPARE(grid.currentIndex().row(), 0);
+        QCOMPARE(table.currentRow(), 0);
+
+        QVERIFY(!(grid.editTriggers() & ~QAbstractItemView::NoEditTriggers));
+        QCOMPARE(grid.selectionBehavior(), QAbstractItemView::SelectRows);
+        QVERIFY(grid.showGrid());
+        QCOMPARE(grid.horizontalHeader()->sectionResizeMode(0), QHeaderView::Interactive);
+    }
+
+    void gridCopiesTheCurrentRow()
+    {
+        QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
+        Table table("T");
+        defineColumns(table);
+        DataSource source(table);
+        DBGrid grid;
+        grid.setDataSource(&source);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+
+        QGuiApplication::clipboard()->setText(u"önceki"_qs);
+        table.open();
+        QTest::keyClick(&grid, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), u"önceki"_qs); // nothing to copy
+
+        load(table, threeRates);
+        table.next();
+        QTest::keyClick(&grid, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), u"JPY\t100\t1.234,5679"_qs);
+        table.next();
+        QTest::keyClick(&grid, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), u"XYZ\t\t"_qs);
+    }
+
+    void navigatorEnablesByPosition_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("moveTo"); // -1: stay where the load left it
+        QTest::addColumn<QString>("mask"); // first, prior, next, last, refresh
+        QTest::newRow("closed") << -1 << -1 << u"00000"_qs;
+        QTest::newRow("open, empty") << 0 << -1 << u"00001"_qs;
+        QTest::newRow("one row") << 1 << -1 << u"00001"_qs;
+        QTest::newRow("first of three") << 3 << 0 << u"00111"_qs;
+        QTest::newRow("middle of three") << 3 << 1 << u"11111"_qs;
+        QTest::newRow("last of three") << 3 << 2 << u"11001"_qs;
+    }
+    void navigatorEnablesByPosition()
+    {
+        QFETCH(int, rows);
+        QFETCH(int, moveTo);
+        QFETCH(QString, mask);
+        Table table("T");
+        defineColumns(table);
+        DataSource source(table);
+        DBNavigator nav;
+        nav.setDataSource(&source);
+        if (rows >= 0)
+            load(table, std::vector<Rate>(threeRates.begin(), threeRates.begin() + rows));
+        if (moveTo >= 0)
+            table.moveTo(moveTo);
+        QCOMPARE(enabledMask(nav), mask);
+    }
+
+    void navigatorMovesTheTable()
+    {
+        Table table("T");
+        defineColumns(table);
+        DataSource source(table);
+        DBNavigator nav;
+        nav.setDataSource(&source);
+        nav.resize(125, 25);
+        nav.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&nav));
+        load(table, threeRates);
+
+        QTest::mouseClick(nav.button(DBNavigator::Next), Qt::LeftButton);
+        QCOMPARE(table.currentRow(), 1);
+        QTest::mouseClick(nav.button(DBNavigator::Last), Qt::LeftButton);
+        QCOMPARE(table.currentRow(), 2);
+        QCOMPARE(enabledMask(nav), u"11001"_qs);
+        QTest::mouseClick(nav.button(DBNavigator::Prior), Qt::LeftButton);
+        QCOMPARE(table.currentRow(), 1);
+        QTest::mouseClick(nav.button(DBNavigator::First), Qt::LeftButton);
+        QCOMPARE(table.currentRow(), 0);
+        QCOMPARE(enabledMask(nav), u"00111"_qs);
+
+        // The five buttons share the bar and each is told apart by name.
+        QStringList names;
+        for (int i = 0; i < DBNavigator::ButtonCount; ++i) {
+            QToolButton *b = nav.button(static_cast<DBNavigator::Button>(i));
+            QVERIFY(b->autoRaise());
+            QVERIFY(nav.rect().contains(b->geometry()));
+            QVERIFY(!b->icon().isNull());
+            QCOMPARE(b->toolTip(), b->accessibleName());
+            names << b->accessibleName();
+        }
+        QCOMPARE(names, (QStringList{u"İlk kayıt"_qs, u"Önceki kayıt"_qs, u"Sonraki kayıt"_qs, u"Son kayıt"_qs,
+                                     u"Verileri yenile"_qs}));
+
+        // One tab stop: Right picks the next button, Space presses it.
+        nav.setFocus();
+        QCOMPARE(nav.focusedButton(), DBNavigator::First);
+        QTest::keyClick(&nav, Qt::Key_Right);
+        QTest::keyClick(&nav, Qt::Key_Right);
+        QTest::keyClick(&nav, Qt::Key_Space);
+        QCOMPARE(table.currentRow(), 1);
+    }
+
+    // The table has nothing to reload from: refresh is refused through the error display, and
+    // the rows and position stay.
+    void navigatorRefreshIsRefused()
+    {
+        QStringList shown;
+        ErrorSinkScope scope([&](const QString &, const QString &t) { shown << t; });
+        Table table("CDSKurlar");
+        defineColumns(table);
+        DataSource source(table);
+        DBNavigator nav;
+        nav.setDataSource(&source);
+        table.open();
+
+        nav.press(DBNavigator::Refresh);
+        QCOMPARE(shown.size(), 1);
+        QVERIFY(shown[0].startsWith(u"CDSKurlar: "_qs));
+
+        load(table, threeRates);
+        table.next();
+        nav.press(DBNavigator::Refresh);
+        QCOMPARE(shown.size(), 2);
+        QCOMPARE(shown[1], u"CDSKurlar: Must apply updates before refreshing data."_qs);
+        QCOMPARE(table.rowCount(), 3);
+        QCOMPARE(table.currentRow(), 1);
     }
 };
 

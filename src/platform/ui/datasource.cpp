@@ -1,0 +1,153 @@
+#include "datasource.h"
+
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
+
+namespace platform::ui {
+
+namespace {
+
+// The indicator column's mark for the current row: a small black triangle pointing right.
+QIcon currentRowMark()
+{
+    static const QIcon icon = [] {
+        QPixmap pixmap(8, 9);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::black);
+        const QPointF triangle[] = {{2.0, 0.5}, {6.5, 4.5}, {2.0, 8.5}};
+        painter.drawPolygon(triangle, 3);
+        return QIcon(pixmap);
+    }();
+    return icon;
+}
+
+} // namespace
+
+DataSource::DataSource(data::Table &table, QObject *parent) : QAbstractTableModel(parent), m_table(table)
+{
+    m_table.addObserver(this);
+    m_shownCurrent = m_table.currentRow();
+}
+
+DataSource::~DataSource()
+{
+    m_table.removeObserver(this);
+}
+
+void DataSource::setCurrentRow(int row)
+{
+    if (row < 0 || row >= m_table.rowCount() || row == m_table.currentRow())
+        return;
+    m_table.moveTo(row);
+}
+
+QString DataSource::columnTitle(int column) const
+{
+    if (column < 0 || column >= m_table.fieldCount())
+        return {};
+    if (column < m_titles.size() && !m_titles[column].isNull())
+        return m_titles[column];
+    return QString::fromStdString(m_table.field(column).fieldName());
+}
+
+void DataSource::setColumnTitle(int column, const QString &title)
+{
+    if (column < 0 || column >= m_table.fieldCount())
+        return;
+    while (m_titles.size() <= column)
+        m_titles.append(QString());
+    m_titles[column] = title;
+    emit headerDataChanged(Qt::Horizontal, column, column);
+}
+
+bool DataSource::isShown(const QModelIndex &index) const
+{
+    return index.isValid() && index.model() == this && index.row() < m_table.rowCount()
+        && index.column() < m_table.fieldCount();
+}
+
+int DataSource::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_table.rowCount();
+}
+
+int DataSource::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_table.fieldCount();
+}
+
+QVariant DataSource::data(const QModelIndex &index, int role) const
+{
+    if (!isShown(index))
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+        return m_table.displayText(index.row(), index.column());
+    case Qt::TextAlignmentRole: {
+        const bool number = m_table.field(index.column()).type() != data::FieldType::String;
+        return QVariant::fromValue(Qt::AlignVCenter | (number ? Qt::AlignRight : Qt::AlignLeft));
+    }
+    default:
+        return {};
+    }
+}
+
+QVariant DataSource::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal) {
+        if (section < 0 || section >= m_table.fieldCount())
+            return {};
+        if (role == Qt::DisplayRole)
+            return columnTitle(section);
+        return {};
+    }
+    // The vertical header is the indicator column: no numbers, a mark on the current row.
+    if (section < 0 || section >= m_table.rowCount())
+        return {};
+    if (role == Qt::DisplayRole)
+        return QString();
+    if (role == Qt::DecorationRole && section == m_table.currentRow())
+        return currentRowMark();
+    return {};
+}
+
+Qt::ItemFlags DataSource::flags(const QModelIndex &index) const
+{
+    if (!isShown(index))
+        return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+}
+
+// The table tells after the fact; nothing runs between its change and this call, so a reset
+// here is what the views see as the change.
+void DataSource::dataReset()
+{
+    beginResetModel();
+    m_shownCurrent = -1;
+    endResetModel();
+    emit stateChanged();
+}
+
+void DataSource::currentRowChanged(int row)
+{
+    const int previous = m_shownCurrent;
+    m_shownCurrent = row;
+    const int rows = m_table.rowCount();
+    if (previous >= 0 && previous < rows)
+        emit headerDataChanged(Qt::Vertical, previous, previous);
+    if (row >= 0 && row < rows)
+        emit headerDataChanged(Qt::Vertical, row, row);
+    emit cursorMoved(row);
+    emit stateChanged();
+}
+
+void DataSource::activeChanged(bool)
+{
+    emit stateChanged();
+}
+
+} // namespace platform::ui
