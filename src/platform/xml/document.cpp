@@ -1,0 +1,191 @@
+#include "xml/document.h"
+
+#include <climits>
+#include <mutex>
+
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+#include <libxml/tree.h>
+#include <libxml/xmlerror.h>
+#include <libxml/xpath.h>
+
+#include "core/exception.h"
+
+namespace platform::xml {
+
+namespace {
+
+struct XmlFree
+{
+    void operator()(xmlDoc *doc) const noexcept { xmlFreeDoc(doc); }
+    void operator()(xmlParserCtxt *ctxt) const noexcept { xmlFreeParserCtxt(ctxt); }
+    void operator()(xmlXPathContext *ctxt) const noexcept { xmlXPathFreeContext(ctxt); }
+    void operator()(xmlXPathObject *object) const noexcept { xmlXPathFreeObject(object); }
+    void operator()(xmlChar *text) const noexcept { xmlFree(text); }
+};
+template <class T>
+using XmlPtr = std::unique_ptr<T, XmlFree>;
+
+constexpr int kParseOptions = XML_PARSE_NOENT      // expand entities while parsing, under its limits
+                              | XML_PARSE_NONET    // no network access
+                              | XML_PARSE_NOERROR  // no error reports
+                              | XML_PARSE_NOWARNING
+                              | XML_PARSE_IGNORE_ENC // the caller's byte-per-character encoding wins
+                              | XML_PARSE_NOCDATA  // CDATA sections become plain text
+                              | XML_PARSE_COMPACT; // short texts stored inside their nodes
+
+void ignoreError(void *, xmlError *) {}
+void ignoreMessage(void *, const char *, ...) {}
+
+// Loads nothing: a document never makes us read a file or a URL.
+xmlParserInputPtr loadNothing(const char *, const char *, xmlParserCtxtPtr) { return nullptr; }
+
+void silenceThread()
+{
+    xmlSetStructuredErrorFunc(nullptr, ignoreError);
+    xmlSetGenericErrorFunc(nullptr, ignoreMessage);
+}
+
+void initialiseLibrary()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        xmlInitParser();
+        xmlSetExternalEntityLoader(loadNothing);
+        xmlThrDefSetStructuredErrorFunc(nullptr, ignoreError);
+        xmlThrDefSetGenericErrorFunc(nullptr, ignoreMessage);
+    });
+    // The error handlers are per thread in libxml2.
+    silenceThread();
+}
+
+bool isXmlSpace(unsigned char c) noexcept { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+std::string trimmed(const xmlChar *text)
+{
+    if (!text)
+        return {};
+    std::string_view view(reinterpret_cast<const char *>(text));
+    while (!view.empty() && isXmlSpace(static_cast<unsigned char>(view.front())))
+        view.remove_prefix(1);
+    while (!view.empty() && isXmlSpace(static_cast<unsigned char>(view.back())))
+        view.remove_suffix(1);
+    return std::string(view);
+}
+
+bool nameIs(const xmlChar *name, std::string_view wanted) noexcept
+{
+    return name && std::string_view(reinterpret_cast<const char *>(name)) == wanted;
+}
+
+const char *kOutOfMemory = "Bu işlemi tamamlamak için yeterli bellek yok";
+
+} // namespace
+
+Node Node::attribute(std::string_view name) const noexcept
+{
+    if (!m_node || m_node->type != XML_ELEMENT_NODE)
+        return Node();
+    for (xmlAttr *attr = m_node->properties; attr; attr = attr->next) {
+        if (!attr->ns && nameIs(attr->name, name))
+            return Node(reinterpret_cast<xmlNode *>(attr));
+    }
+    return Node();
+}
+
+Node Node::firstChildElement(std::string_view name) const noexcept
+{
+    if (!m_node || m_node->type != XML_ELEMENT_NODE)
+        return Node();
+    for (xmlNode *child = m_node->children; child; child = child->next) {
+        if (child->type == XML_ELEMENT_NODE && !child->ns && nameIs(child->name, name))
+            return Node(child);
+    }
+    return Node();
+}
+
+std::string Node::name() const
+{
+    return m_node && m_node->name ? reinterpret_cast<const char *>(m_node->name) : "";
+}
+
+std::string Node::text() const
+{
+    if (!m_node)
+        return {};
+    // The usual case, a single text child, needs no copy of the whole content.
+    const xmlNode *child = m_node->children;
+    if (!child)
+        return {};
+    if (!child->next && child->type == XML_TEXT_NODE)
+        return trimmed(child->content);
+    const XmlPtr<xmlChar> content(xmlNodeGetContent(m_node));
+    if (!content)
+        throw Exception(kOutOfMemory);
+    return trimmed(content.get());
+}
+
+struct Document::Impl
+{
+    XmlPtr<xmlParserCtxt> parser;
+    XmlPtr<xmlDoc> doc;
+};
+
+Document::Document() : m_impl(std::make_unique<Impl>())
+{
+    initialiseLibrary();
+    m_impl->parser.reset(xmlNewParserCtxt());
+    if (!m_impl->parser)
+        throw Exception(std::string(kOutOfMemory) + ", ProgID: \"Microsoft.XMLDOM\"");
+    // Errors of this parser go nowhere.
+    m_impl->parser->sax->serror = ignoreError;
+}
+
+Document::~Document() = default;
+
+bool Document::loadXml(std::string_view bytes)
+{
+    m_impl->doc.reset();
+    if (bytes.size() > static_cast<std::size_t>(INT_MAX))
+        return false;
+    silenceThread();
+    XmlPtr<xmlDoc> doc(xmlCtxtReadMemory(m_impl->parser.get(), bytes.data(), static_cast<int>(bytes.size()),
+                                         nullptr, "ISO-8859-1", kParseOptions));
+    if (!doc || !m_impl->parser->wellFormed)
+        return false;
+    m_impl->doc = std::move(doc);
+    return true;
+}
+
+Node Document::documentElement() const noexcept
+{
+    return m_impl->doc ? Node(xmlDocGetRootElement(m_impl->doc.get())) : Node();
+}
+
+std::optional<NodeList> Document::selectNodes(std::string_view xpath) const
+{
+    if (!m_impl->doc)
+        return std::nullopt;
+    const XmlPtr<xmlXPathContext> context(xmlXPathNewContext(m_impl->doc.get()));
+    if (!context)
+        throw Exception(kOutOfMemory);
+    context->error = ignoreError;
+    silenceThread();
+    const std::string expression(xpath);
+    const XmlPtr<xmlXPathObject> result(
+        xmlXPathEvalExpression(reinterpret_cast<const xmlChar *>(expression.c_str()), context.get()));
+    if (!result || result->type != XPATH_NODESET)
+        return std::nullopt;
+    NodeList list;
+    if (const xmlNodeSet *nodes = result->nodesetval) {
+        list.m_nodes.reserve(static_cast<std::size_t>(nodes->nodeNr));
+        for (int i = 0; i < nodes->nodeNr; ++i) {
+            // Namespace nodes are not xmlNode structures: they are listed as none.
+            xmlNode *node = nodes->nodeTab[i];
+            list.m_nodes.push_back(node && node->type != XML_NAMESPACE_DECL ? Node(node) : Node());
+        }
+    }
+    return list;
+}
+
+} // namespace platform::xml
