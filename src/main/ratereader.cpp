@@ -1,0 +1,132 @@
+#include "ratereader.h"
+
+#include "core/exception.h"
+#include "ratetable.h"
+#include "text/codepage.h"
+#include "text/conversions.h"
+#include "xml/document.h"
+
+using platform::data::Field;
+using platform::data::Table;
+using platform::xml::Node;
+
+namespace {
+
+/// Turns a node's text back into what the body said. The document is read one byte per
+/// character, so characters up to U+00FF are the body's bytes: runs of them are decoded as a
+/// name (UTF-8, else Windows-1254). Characters above U+00FF can only come from character
+/// references and stand for themselves.
+std::string decodeText(std::string_view chars)
+{
+    bool ascii = true;
+    for (char c : chars)
+        ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    if (ascii)
+        return std::string(chars);
+
+    std::string decoded;
+    std::string bytes;
+    for (std::size_t i = 0; i < chars.size();) {
+        const auto lead = static_cast<unsigned char>(chars[i]);
+        if (lead < 0x80) {
+            bytes += static_cast<char>(lead);
+            ++i;
+        } else if (lead < 0xC4 && i + 1 < chars.size()) { // U+0080..U+00FF: C2 xx or C3 xx
+            bytes += static_cast<char>(((lead & 0x1F) << 6) | (static_cast<unsigned char>(chars[i + 1]) & 0x3F));
+            i += 2;
+        } else {
+            const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+            decoded += platform::text::decodeName(bytes);
+            bytes.clear();
+            decoded.append(chars.substr(i, length));
+            i += length;
+        }
+    }
+    decoded += platform::text::decodeName(bytes);
+    return decoded;
+}
+
+// The rate columns and the child elements that fill them.
+struct RateChild
+{
+    const char *element;
+    RateColumn column;
+};
+constexpr RateChild kRateChildren[] = {
+    {"ForexBuying", DovizAlis},
+    {"ForexSelling", DovizSatis},
+    {"BanknoteBuying", EfektifAlis},
+    {"BanknoteSelling", EfektifSatis},
+};
+
+void appendCurrency(Table &table, const Node &currency, const std::string &code,
+                    const platform::text::FormatSettings &format)
+{
+    table.append();
+    table.field(DovizKodu).setAsString(code);
+
+    if (const Node unit = currency.firstChildElement("Unit")) {
+        if (const auto value = platform::text::tryReadInteger(unit.text()))
+            table.field(Birim).setAsInteger(*value);
+    }
+    if (const Node name = currency.firstChildElement("Isim"))
+        table.field(DovizCinsi).setAsString(decodeText(name.text()));
+    for (const RateChild &child : kRateChildren) {
+        if (const Node rate = currency.firstChildElement(child.element)) {
+            if (const auto value = platform::text::tryReadNumber(rate.text(), format))
+                table.field(child.column).setAsFloat(*value);
+        }
+    }
+    table.post();
+}
+
+} // namespace
+
+void LoadRates(std::string_view text, Table &table, const platform::text::FormatSettings &format,
+               RatesBulletin &bulletin)
+{
+    platform::xml::Document document;
+
+    // A UTF-8 byte-order mark is not part of the document.
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark)
+        text.remove_prefix(kByteOrderMark.size());
+    if (!document.loadXml(text))
+        throw platform::Exception(kTransformError);
+    const auto currencies = document.selectNodes("/Tarih_Date/Currency");
+    if (!currencies)
+        throw platform::Exception(kTransformError);
+
+    const Node root = document.documentElement();
+    const bool ratesRoot = root.name() == "Tarih_Date";
+    bulletin.tarih = ratesRoot ? decodeText(root.attribute("Tarih").text()) : std::string();
+    bulletin.bultenNo = ratesRoot ? decodeText(root.attribute("Bulten_No").text()) : std::string();
+
+    // Observers hear of the load once, when it ends, on every path.
+    const platform::data::ControlsDisabler quiet(table);
+    if (!table.active())
+        table.open();
+    table.emptyTable();
+    try {
+        for (std::size_t i = 0; i < currencies->length(); ++i) {
+            const Node currency = currencies->item(i);
+            const Node codeAttribute = currency.attribute("CurrencyCode");
+            if (!codeAttribute)
+                continue;
+            const std::string code = decodeText(codeAttribute.text());
+            if (code == "XDR")
+                continue;
+            appendCurrency(table, currency, code, format);
+        }
+    } catch (...) {
+        table.cancel(); // a row cut short is not kept
+        throw;
+    }
+    table.first();
+}
+
+void LoadRates(std::string_view text, Table &table, const platform::text::FormatSettings &format)
+{
+    RatesBulletin ignored;
+    LoadRates(text, table, format, ignored);
+}
