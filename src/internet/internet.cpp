@@ -1,0 +1,234 @@
+#include "internet/internet.h"
+
+#include <algorithm>
+#include <new>
+
+namespace net = platform::net;
+
+namespace {
+
+constexpr int slotCount = 12;
+constexpr std::size_t chunkSize = 8192;
+
+enum Slot {
+    slotHost = 0,
+    slotObject = 1,
+    slotMethod = 2,
+    slotCookie = 3,
+    slotContentType = 4,
+    slotAccept = 6,
+    slotConnection = 7,
+    slotVersion = 8,
+    slotReferer = 9,
+    slotUserAgent = 10,
+};
+
+bool validIndex(int index)
+{
+    return index >= 0 && index < slotCount;
+}
+
+// Closes a handle of the internet layer when the scope ends, on every path.
+class ScopedHandle
+{
+public:
+    explicit ScopedHandle(net::Handle handle) : m_handle(handle) {}
+    ~ScopedHandle()
+    {
+        if (m_handle != nullptr)
+            net::closeHandle(m_handle);
+    }
+    ScopedHandle(const ScopedHandle &) = delete;
+    ScopedHandle &operator=(const ScopedHandle &) = delete;
+    net::Handle get() const { return m_handle; }
+    explicit operator bool() const { return m_handle != nullptr; }
+
+private:
+    net::Handle m_handle;
+};
+
+bool crack(const std::string &url, TURLComponentStrings &parts, std::uint16_t &port)
+{
+    net::UrlParts split;
+    if (!net::crackUrl(url, split))
+        return false;
+    parts.Scheme = std::move(split.scheme);
+    parts.Host = std::move(split.host);
+    parts.Path = std::move(split.path);
+    parts.Extra = std::move(split.extra);
+    port = split.port;
+    return true;
+}
+
+// A header value with a line break or a zero byte would end its line early and smuggle in
+// lines of its own; such a request is not sent at all.
+bool safeHeaderValue(const std::string &value)
+{
+    return value.find_first_of(std::string("\r\n\0", 3)) == std::string::npos;
+}
+
+bool equalsNoCase(const std::string &a, const char *b)
+{
+    const std::string_view other(b);
+    return a.size() == other.size() &&
+           std::equal(a.begin(), a.end(), other.begin(), [](char x, char y) {
+               return (x >= 'A' && x <= 'Z' ? char(x - 'A' + 'a') : x) == y;
+           });
+}
+
+} // namespace
+
+net::Handle InternetSession = nullptr;
+
+bool OpenInternetSession()
+{
+    CloseInternetSession();
+    if (InternetSession != nullptr)
+        return false;
+    InternetSession = net::openSession();
+    return InternetSession != nullptr;
+}
+
+void CloseInternetSession()
+{
+    if (InternetSession != nullptr && net::closeHandle(InternetSession))
+        InternetSession = nullptr;
+}
+
+bool CrackURL(const std::string &url, TURLComponentStrings &parts)
+{
+    std::uint16_t port = 0;
+    return crack(url, parts, port);
+}
+
+void TResponse::SetValue(int index, const std::string &text)
+{
+    if (validIndex(index))
+        Values[static_cast<std::size_t>(index)] = text;
+}
+
+void TResponse::SetRawHeaders(const std::string &text)
+{
+    RawHeaders = text;
+}
+
+std::string TResponse::GetContentText() const
+{
+    return Content.text();
+}
+
+TRequest::TRequest()
+{
+    Values[slotMethod] = "GET";
+    Values[slotVersion] = "HTTP/1.1";
+}
+
+std::string TRequest::GetValue(int index) const
+{
+    return validIndex(index) ? Values[static_cast<std::size_t>(index)] : std::string();
+}
+
+void TRequest::SetValue(int index, const std::string &text)
+{
+    if (validIndex(index))
+        Values[static_cast<std::size_t>(index)] = text;
+}
+
+void TRequest::AddHeader(const std::string &value, const std::string &format)
+{
+    if (value.empty())
+        return;
+    const std::size_t mark = format.find("%s");
+    if (mark == std::string::npos)
+        Headers += format;
+    else
+        Headers.append(format, 0, mark).append(value).append(format, mark + 2);
+}
+
+void TRequest::Prepare(const std::string &method, const std::string &url)
+{
+    TURLComponentStrings parts;
+    std::uint16_t port = 0;
+    crack(url, parts, port);
+    Values[slotMethod] = method;
+    Secure = equalsNoCase(parts.Scheme, "https");
+    Port = port;
+    Values[slotHost] = parts.Host;
+    Values[slotObject] = parts.Path + parts.Extra;
+}
+
+std::string TRequest::QueryInfoText(net::Handle request, net::InfoLevel level)
+{
+    std::array<char, chunkSize> buffer{};
+    std::size_t length = buffer.size();
+    std::uint32_t index = 0;
+    if (!net::queryInfo(request, level, buffer.data(), length, index))
+        return {};
+    const auto end = std::find(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(length), '\0');
+    return std::string(buffer.begin(), end);
+}
+
+int TRequest::Execute(net::Handle session)
+{
+    if (session == nullptr)
+        return -1;
+    for (int slot : {slotAccept, slotCookie, slotReferer, slotUserAgent, slotConnection,
+                     slotContentType})
+        if (!safeHeaderValue(Values[static_cast<std::size_t>(slot)]))
+            return -1;
+
+    const std::uint16_t port = Port != 0 ? Port : Secure ? 443 : 80;
+    ScopedHandle connection(net::connect(session, Values[slotHost], port, Context));
+    if (!connection)
+        return -1;
+
+    std::uint32_t flags = net::flagHyperlink;
+    if (Secure)
+        flags |= net::flagSecure;
+    if (!AutoRedirect)
+        flags |= net::flagNoAutoRedirect;
+    ScopedHandle request(net::openRequest(connection.get(), Values[slotMethod], Values[slotObject],
+                                          Values[slotVersion], flags, Context));
+    if (!request)
+        return -1;
+
+    // Built afresh on each call, so a second exchange does not send every line twice.
+    Headers.clear();
+    AddHeader(Values[slotAccept], "Accept: %s\r\n");
+    AddHeader(Values[slotCookie], "Cookie: %s\r\n");
+    AddHeader(Values[slotReferer], "Referer: %s\r\n");
+    AddHeader(Values[slotUserAgent], "User-Agent: %s\r\n");
+    AddHeader(Values[slotConnection], "Connection: %s\r\n");
+    AddHeader(Values[slotContentType], "Content-Type: %s\r\n");
+
+    if (!net::sendRequest(request.get(), Headers, PostData))
+        return -1;
+
+    Response.SetValue(4, QueryInfoText(request.get(), net::InfoLevel::setCookie));
+    Response.SetRawHeaders(QueryInfoText(request.get(), net::InfoLevel::rawHeadersCrlf));
+
+    std::array<char, chunkSize> buffer;
+    std::size_t count = 0;
+    bool failed = false;
+    try {
+        do {
+            std::size_t available = 0;
+            if (net::queryDataAvailable(request.get(), available)) {
+                count = 0;
+                if (!net::readFile(request.get(), buffer.data(), buffer.size(), count)) {
+                    if (net::lastError() != net::Error::ioPending) {
+                        failed = true;
+                        break;
+                    }
+                }
+                Response.Content.write(buffer.data(), count);
+            } else if (net::lastError() != net::Error::ioPending) {
+                failed = true;
+                break;
+            }
+        } while (count != 0);
+    } catch (const std::bad_alloc &) {
+        failed = true;
+    }
+    return failed ? -1 : 0;
+}

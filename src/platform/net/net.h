@@ -1,0 +1,146 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// A small blocking HTTP(S) client layer over libcurl, shaped as a handle-based internet interface:
+// a session, a connection (host and port) under it, a request under that. Every call blocks the
+// calling thread until it has an answer; nothing here throws, prints or keeps global state other
+// than the handle table and the test-only settings below. Failures return false (or a none handle)
+// and leave an error code for lastError().
+namespace platform::net {
+
+/// The object behind a handle; only this layer knows its shape.
+struct Object;
+
+/// An opaque handle of this layer; "none" is nullptr. A handle stays valid until closeHandle().
+using Handle = Object *;
+
+/// Error codes left by a failed call, read with lastError().
+enum class Error : std::uint32_t {
+    none = 0,
+    invalidHandle = 6,
+    invalidParameter = 87,
+    insufficientBuffer = 122,
+    /// An operation still in progress. This layer blocks, so it never reports it.
+    ioPending = 997,
+    outOfMemory = 1000,
+    invalidUrl,
+    nameNotResolved,
+    cannotConnect,
+    timeout,
+    connectionLost,
+    invalidResponse,
+    tlsFailure,
+    redirectRefused,
+    tooManyRedirects,
+    headerNotFound,
+    wrongState,
+    internalError,
+};
+
+/// Request flags for openRequest().
+enum RequestFlag : std::uint32_t {
+    /// Exchange over TLS (https), verifying the server's certificate against the system's CA store.
+    flagSecure = 0x00800000,
+    /// Accepted for compatibility; this layer keeps no cache, so it changes nothing.
+    flagHyperlink = 0x00000400,
+    /// Do not follow redirects: the redirect response itself is the answer.
+    flagNoAutoRedirect = 0x00200000,
+};
+
+/// What queryInfo() can read from the final response head.
+enum class InfoLevel : std::uint32_t {
+    /// The status code as decimal text.
+    statusCode = 19,
+    /// The status line and every header line of the final response, each ended by CR LF.
+    rawHeadersCrlf = 22,
+    /// The value of the first Set-Cookie header.
+    setCookie = 43,
+};
+
+/// The parts of a URL as written in it (nothing escaped or unescaped). port is 0 when the URL
+/// names none; extra is the query and fragment with their leading '?' and '#'.
+struct UrlParts
+{
+    std::string scheme;
+    std::string host;
+    std::string user;
+    std::string password;
+    std::uint16_t port = 0;
+    std::string path;
+    std::string extra;
+};
+
+/// Owns libcurl's process-wide initialisation: create one in main() (and in each test main)
+/// before any other call of this layer, and let it die after the last one.
+class GlobalInit
+{
+public:
+    GlobalInit();
+    ~GlobalInit();
+    GlobalInit(const GlobalInit &) = delete;
+    GlobalInit &operator=(const GlobalInit &) = delete;
+};
+
+/// Opens a session. Proxies come from the environment (http_proxy, https_proxy, no_proxy).
+/// Returns none on failure.
+Handle openSession();
+
+/// Closes a session, connection or request handle and frees what it holds. A request in the
+/// middle of an exchange is abandoned. False for none or an unknown handle.
+bool closeHandle(Handle handle);
+
+/// Splits an absolute URL into its parts. False, with parts untouched, when the text has no scheme
+/// or no host, or is not a URL at all.
+bool crackUrl(std::string_view url, UrlParts &parts);
+
+/// Records the server to talk to; no traffic yet. port 0 means the default of each request's
+/// scheme (80, or 443 when secure). Returns none for a none session or an empty host.
+Handle connect(Handle session, std::string_view host, std::uint16_t port, std::uint32_t context);
+
+/// Creates a request for method and object (path plus query, "/" when empty) with the given
+/// HTTP version text ("HTTP/1.1", or "HTTP/1.0"; empty means HTTP/1.1). Returns none when the
+/// connection is unknown or a part cannot be sent safely (a method that is not a token, an object
+/// with control characters, another version).
+Handle openRequest(Handle connection, std::string_view method, std::string_view object,
+                   std::string_view version, std::uint32_t flags, std::uint32_t context);
+
+/// Sends the request with the extra header lines (each "Name: value" ended by CR LF) and the
+/// optional body, then waits for the head of the final response (redirects followed unless the
+/// request said otherwise: at most 10 hops, http and https only, never from https to http).
+/// No header is sent that the caller did not give, except Host, Accept: */* when the caller gave
+/// no Accept, Content-Length with a body, and Proxy-Connection through a proxy.
+bool sendRequest(Handle request, std::string_view headers, std::string_view optional);
+
+/// Copies a value of the final response head into buffer with a terminating zero; length is the
+/// buffer's size on entry and the text's length on return. When the buffer is too small: false,
+/// Error::insufficientBuffer, length set to the size needed. index picks among repeated headers
+/// and is advanced on success.
+bool queryInfo(Handle request, InfoLevel level, char *buffer, std::size_t &length,
+               std::uint32_t &index);
+
+/// Waits until body bytes can be read or the body has ended; available is how many can be read
+/// at once without waiting (0 at the end).
+bool queryDataAvailable(Handle request, std::size_t &available);
+
+/// Reads up to size body bytes into buffer, waiting for the network when nothing is buffered.
+/// read is 0 with success at the end of the body. False when the exchange failed (timeout, reset,
+/// a body cut short...); bytes received before the failure have been returned by earlier reads.
+bool readFile(Handle request, char *buffer, std::size_t size, std::size_t &read);
+
+/// The error left by the last failed call of this layer on this thread.
+Error lastError();
+
+/// Test-only: shortens the connect timeout and the time allowed without receiving a byte
+/// (30 s each by default) for requests sent afterwards. Zero restores the defaults.
+void setTimeoutsForTesting(std::chrono::milliseconds connect, std::chrono::milliseconds idle);
+
+/// Test-only: trusts the CA certificates of a PEM file in addition to the system's CA store for
+/// requests sent afterwards; an empty path removes it. Verification itself always stays on.
+void addCaCertificateForTesting(const std::string &pemFile);
+
+} // namespace platform::net

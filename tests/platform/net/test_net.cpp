@@ -1,0 +1,375 @@
+#include "platform/net/net.h"
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "rawserver.h"
+
+using namespace std::chrono_literals;
+using testsupport::RawConnection;
+using testsupport::RawServer;
+using testsupport::response;
+namespace net = platform::net;
+
+namespace {
+
+// Opens session, connection and request for a path on a loopback server, and closes them all.
+class Exchange
+{
+public:
+    Exchange(std::uint16_t port, std::string_view object, std::uint32_t flags = 0,
+             std::string_view method = "GET")
+    {
+        m_session = net::openSession();
+        m_connection = net::connect(m_session, "127.0.0.1", port, 0);
+        m_request = net::openRequest(m_connection, method, object, "HTTP/1.1", flags, 0);
+    }
+    ~Exchange()
+    {
+        net::closeHandle(m_request);
+        net::closeHandle(m_connection);
+        net::closeHandle(m_session);
+    }
+    net::Handle request() const { return m_request; }
+
+    // Reads the body to its end or to a failure through reads of `chunk` bytes.
+    bool readAll(std::string &body, std::size_t chunk = 8192)
+    {
+        std::string buffer(chunk, '\0');
+        for (;;) {
+            std::size_t count = 0;
+            if (!net::readFile(m_request, buffer.data(), chunk, count))
+                return false;
+            EXPECT_LE(count, chunk);
+            if (count == 0)
+                return true;
+            body.append(buffer, 0, count);
+        }
+    }
+
+private:
+    net::Handle m_session = nullptr;
+    net::Handle m_connection = nullptr;
+    net::Handle m_request = nullptr;
+};
+
+std::string queryText(net::Handle request, net::InfoLevel level, std::uint32_t index = 0)
+{
+    char buffer[8192];
+    std::size_t length = sizeof buffer;
+    if (!net::queryInfo(request, level, buffer, length, index))
+        return "<failed>";
+    return std::string(buffer, length);
+}
+
+// Answers every request on a connection with the same bytes.
+RawServer::Handler answer(std::string bytes)
+{
+    return [bytes](RawConnection &connection) {
+        while (connection.readRequest())
+            connection.send(bytes);
+    };
+}
+
+class NetTest : public testing::Test
+{
+protected:
+    void SetUp() override { net::setTimeoutsForTesting(2000ms, 2000ms); }
+    void TearDown() override { net::setTimeoutsForTesting(0ms, 0ms); }
+};
+
+TEST(NetUrl, SplitsUrlsAsWritten)
+{
+    struct Case
+    {
+        const char *url;
+        const char *scheme, *host;
+        std::uint16_t port;
+        const char *path, *extra;
+    } const cases[] = {
+        {"https://host/path?x=1", "https", "host", 0, "/path", "?x=1"},
+        {"HTTPS://Host.Example/", "https", "Host.Example", 0, "/", ""},
+        {"http://host:8080/a", "http", "host", 8080, "/a", ""},
+        {"http://host", "http", "host", 0, "/", ""},
+        {"http://u:p@h:99/p/../q?a=%20b#frag", "http", "h", 99, "/p/../q", "?a=%20b#frag"},
+        {"http://[::1]:8/x", "http", "[::1]", 8, "/x", ""},
+        {"ftp://files.example/f.txt", "ftp", "files.example", 0, "/f.txt", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.url);
+        net::UrlParts parts;
+        ASSERT_TRUE(net::crackUrl(c.url, parts));
+        EXPECT_EQ(parts.scheme, c.scheme);
+        EXPECT_EQ(parts.host, c.host);
+        EXPECT_EQ(parts.port, c.port);
+        EXPECT_EQ(parts.path, c.path);
+        EXPECT_EQ(parts.extra, c.extra);
+    }
+}
+
+TEST(NetUrl, RefusesTextsThatAreNoAbsoluteUrl)
+{
+    const std::string_view urls[] = {
+         "www.tcmb.gov.tr/kurlar/today.xml", "   ", "", "/kurlar/today.xml", "file:///etc/passwd",
+          "mailto:someone@example.com", "http://h:99999/", "http:// spaced/", "http://h/a b",
+          std::string_view("http://h\0st/", 12)};
+    for (std::string_view url : urls) {
+        SCOPED_TRACE(url);
+        net::UrlParts parts;
+        parts.host = "untouched";
+        EXPECT_FALSE(net::crackUrl(url, parts));
+        EXPECT_EQ(parts.host, "untouched");
+    }
+}
+
+TEST(NetHandles, UnknownAndClosedHandlesFailCleanly)
+{
+    EXPECT_FALSE(net::closeHandle(nullptr));
+    EXPECT_EQ(net::lastError(), net::Error::invalidHandle);
+    EXPECT_EQ(net::connect(nullptr, "127.0.0.1", 80, 0), nullptr);
+
+    net::Handle session = net::openSession();
+    ASSERT_NE(session, nullptr);
+    // A session is no connection, and an empty host names no server.
+    EXPECT_EQ(net::openRequest(session, "GET", "/", "", 0, 0), nullptr);
+    EXPECT_EQ(net::connect(session, "", 80, 0), nullptr);
+    EXPECT_TRUE(net::closeHandle(session));
+    EXPECT_FALSE(net::closeHandle(session));
+    EXPECT_EQ(net::connect(session, "127.0.0.1", 80, 0), nullptr);
+
+    std::size_t count = 0;
+    char byte;
+    EXPECT_FALSE(net::readFile(session, &byte, 1, count));
+    EXPECT_EQ(net::lastError(), net::Error::invalidHandle);
+}
+
+TEST(NetHandles, RequestPartsThatCouldChangeTheRequestAreRefused)
+{
+    net::Handle session = net::openSession();
+    struct Case
+    {
+        const char *host, *method, *object, *version;
+    } const cases[] = {
+        {"evil.example/x@127.0.0.1", "GET", "/", "HTTP/1.1"},
+        {"127.0.0.1", "GET / HTTP/1.1\r\nX-Injected: 1\r\n", "/", "HTTP/1.1"},
+        {"127.0.0.1", "GET", "/a\r\nX-Injected: 1", "HTTP/1.1"},
+        {"127.0.0.1", "GET", "/a b", "HTTP/1.1"},
+        {"127.0.0.1", "GET", "/", "HTTP/2"},
+        {"127.0.0.1", "GET", "/", "SPDY/3"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.host) + " " + c.method + " " + c.object + " " + c.version);
+        net::Handle connection = net::connect(session, c.host, 80, 0);
+        EXPECT_EQ(net::openRequest(connection, c.method, c.object, c.version, 0, 0), nullptr);
+        net::closeHandle(connection);
+    }
+    net::closeHandle(session);
+}
+
+TEST_F(NetTest, SendsOnlyTheRequestedHeaders)
+{
+    RawServer server(answer(response("200 OK", "", "ok")));
+    const std::string host = "Host: 127.0.0.1:" + std::to_string(server.port()) + "\r\n";
+    {
+        Exchange exchange(server.port(), "/rates/today.xml?d=1");
+        ASSERT_TRUE(net::sendRequest(exchange.request(), "", ""));
+    }
+    {
+        Exchange exchange(server.port(), "/form", 0, "POST");
+        ASSERT_TRUE(net::sendRequest(exchange.request(),
+                                     "Accept: text/xml\r\nUser-Agent: Selvoran\r\n", "a=1&b=2"));
+    }
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0], "GET /rates/today.xml?d=1 HTTP/1.1\r\n" + host + "Accept: */*\r\n\r\n");
+    // A body brings its length, but no Content-Type or Expect the caller did not ask for.
+    EXPECT_EQ(requests[1], "POST /form HTTP/1.1\r\n" + host +
+                               "Accept: text/xml\r\nUser-Agent: Selvoran\r\n"
+                               "Content-Length: 7\r\n\r\na=1&b=2");
+}
+
+TEST_F(NetTest, MalformedHeaderLinesAreNotSent)
+{
+    RawServer server(answer(response("200 OK", "", "")));
+    const std::string_view cases[] = {"NoColonHere\r\n", "Bad Name: x\r\n", "Accept: a\nX-Injected: 1\r\n",
+          std::string_view("Cookie: a\0b\r\n", 14)};
+    for (std::string_view headers : cases) {
+        SCOPED_TRACE(headers);
+        Exchange exchange(server.port(), "/");
+        EXPECT_FALSE(net::sendRequest(exchange.request(), headers, ""));
+        EXPECT_EQ(net::lastError(), net::Error::invalidParameter);
+    }
+    EXPECT_EQ(server.connections(), 0);
+}
+
+TEST_F(NetTest, BodyIsPulledFromTheNetworkAsItIsRead)
+{
+    constexpr std::size_t size = 64u << 20;
+    RawServer server([](RawConnection &connection) {
+        if (connection.readRequest() &&
+            connection.send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(size) + "\r\n\r\n"))
+            connection.sendPattern(0, size);
+    });
+    Exchange exchange(server.port(), "/big");
+    ASSERT_TRUE(net::sendRequest(exchange.request(), "", ""));
+
+    std::size_t available = 0;
+    ASSERT_TRUE(net::queryDataAvailable(exchange.request(), available));
+    EXPECT_GT(available, 0u);
+    char small[100];
+    std::size_t count = 0;
+    ASSERT_TRUE(net::readFile(exchange.request(), small, sizeof small, count));
+    EXPECT_EQ(count, sizeof small);
+    std::this_thread::sleep_for(300ms);
+    // Only what the socket buffers hold may have left the server while nobody reads.
+    EXPECT_LT(server.bytesSent(), size / 4);
+
+    std::string body(small, count);
+    ASSERT_TRUE(exchange.readAll(body, 8192));
+    ASSERT_EQ(body.size(), size);
+    EXPECT_TRUE(body == RawServer::body(size));
+}
+
+TEST_F(NetTest, HeaderQueriesAnswerFromTheFinalResponse)
+{
+    RawServer server([](RawConnection &connection) {
+        while (auto request = connection.readRequest()) {
+            if (request->starts_with("GET /old "))
+                connection.send(response("302 Found", "Location: /new\r\nSet-Cookie: hop=1\r\n", ""));
+            else
+                connection.send(response("200 OK",
+                                         "Set-Cookie: a=1; Path=/\r\nX-Other: y\r\n"
+                                         "set-cookie: b=2\r\n",
+                                         "body"));
+        }
+    });
+    Exchange exchange(server.port(), "/old");
+    ASSERT_TRUE(net::sendRequest(exchange.request(), "", ""));
+    EXPECT_EQ(queryText(exchange.request(), net::InfoLevel::statusCode), "200");
+    EXPECT_EQ(queryText(exchange.request(), net::InfoLevel::setCookie, 0), "a=1; Path=/");
+    EXPECT_EQ(queryText(exchange.request(), net::InfoLevel::setCookie, 1), "b=2");
+    EXPECT_EQ(queryText(exchange.request(), net::InfoLevel::setCookie, 2), "<failed>");
+    EXPECT_EQ(net::lastError(), net::Error::headerNotFound);
+    EXPECT_EQ(queryText(exchange.request(), net::InfoLevel::rawHeadersCrlf),
+              "HTTP/1.1 200 OK\r\nSet-Cookie: a=1; Path=/\r\nX-Other: y\r\nset-cookie: b=2\r\n"
+              "Content-Length: 4\r\n");
+
+    // A buffer that cannot take the text and its terminating zero is a failure naming the size.
+    char buffer[11];
+    std::size_t length = sizeof buffer;
+    std::uint32_t index = 0;
+    EXPECT_FALSE(net::queryInfo(exchange.request(), net::InfoLevel::setCookie, buffer, length, index));
+    EXPECT_EQ(net::lastError(), net::Error::insufficientBuffer);
+    EXPECT_EQ(length, 12u);
+}
+
+TEST_F(NetTest, RedirectNotFollowedWhenAskedSo)
+{
+    RawServer server(answer(response("301 Moved", "Location: /elsewhere\r\n", "moved")));
+    Exchange exchange(server.port(), "/", net::flagNoAutoRedirect);
+    ASSERT_TRUE(net::sendRequest(exchange.request(), "", ""));
+    EXPECT_EQ(queryText(exchange.request(), net::InfoLevel::statusCode), "301");
+    std::string body;
+    EXPECT_TRUE(exchange.readAll(body));
+    EXPECT_EQ(body, "moved");
+    EXPECT_EQ(server.requests().size(), 1u);
+}
+
+// Answers that must end the exchange with a failure rather than a hang, a crash or success.
+TEST_F(NetTest, HostileAnswersFailCleanly)
+{
+    const std::string bigHeader = "X-Big: " + std::string(300 * 1024, 'a') + "\r\n";
+    struct Case
+    {
+        const char *name;
+        RawServer::Handler handler;
+        net::Error error;
+    } const cases[] = {
+        {"redirect loop", answer(response("302 Found", "Location: /again\r\n", "")),
+         net::Error::tooManyRedirects},
+        {"redirect to ftp", answer(response("302 Found", "Location: ftp://127.0.0.1/x\r\n", "")),
+         net::Error::redirectRefused},
+        {"redirect to file", answer(response("302 Found", "Location: file:///etc/passwd\r\n", "")),
+         net::Error::redirectRefused},
+        {"oversize head", answer(response("200 OK", bigHeader, "x")), net::Error::invalidResponse},
+        {"garbage", answer("SSH-2.0-Nope\r\n\r\n"), net::Error::invalidResponse},
+        {"closed at once",
+         [](RawConnection &connection) { connection.readRequest(); }, net::Error::connectionLost},
+        {"reset at once",
+         [](RawConnection &connection) {
+             connection.readRequest();
+             connection.reset();
+         },
+         net::Error::connectionLost},
+        {"silent", [](RawConnection &connection) { connection.stall(); }, net::Error::timeout},
+    };
+    net::setTimeoutsForTesting(2000ms, 300ms);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RawServer server(c.handler);
+        Exchange exchange(server.port(), "/");
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(net::sendRequest(exchange.request(), "", ""));
+        EXPECT_EQ(net::lastError(), c.error);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+        std::size_t count = 1;
+        char buffer[16];
+        EXPECT_FALSE(net::readFile(exchange.request(), buffer, sizeof buffer, count));
+        EXPECT_EQ(count, 0u);
+    }
+}
+
+// Bodies that break off: what arrived is read, then the read fails.
+TEST_F(NetTest, BrokenBodiesFailAfterTheBytesThatArrived)
+{
+    struct Case
+    {
+        const char *name;
+        std::string head;
+        std::string sent;
+        bool reset;
+        bool stall;
+    } const cases[] = {
+        {"short of its length", "Content-Length: 100\r\n", "0123456789", false, false},
+        {"reset half-way", "Content-Length: 100\r\n", "0123456789", true, false},
+        {"stalled half-way", "Content-Length: 100\r\n", "0123456789", false, true},
+        {"bad chunk size", "Transfer-Encoding: chunked\r\n", "a\r\n0123456789\r\nzz\r\n", false, false},
+        {"chunks cut off", "Transfer-Encoding: chunked\r\n", "a\r\n0123456789\r\n", false, false},
+    };
+    net::setTimeoutsForTesting(2000ms, 300ms);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RawServer server([&c](RawConnection &connection) {
+            if (!connection.readRequest())
+                return;
+            connection.send("HTTP/1.1 200 OK\r\n" + c.head + "\r\n" + c.sent);
+            connection.pause(50ms);
+            if (c.reset)
+                connection.reset();
+            else if (c.stall)
+                connection.stall();
+        });
+        Exchange exchange(server.port(), "/");
+        ASSERT_TRUE(net::sendRequest(exchange.request(), "", ""));
+        std::string body;
+        EXPECT_FALSE(exchange.readAll(body));
+        EXPECT_EQ(body, "0123456789");
+    }
+}
+
+TEST_F(NetTest, RefusedConnectionFails)
+{
+    int port = 0;
+    {
+        RawServer probe([](RawConnection &) {});
+        port = probe.port();
+    }
+    Exchange refused(static_cast<std::uint16_t>(port), "/");
+    EXPECT_FALSE(net::sendRequest(refused.request(), "", ""));
+    EXPECT_EQ(net::lastError(), net::Error::cannotConnect);
+}
+
+} // namespace
