@@ -82,26 +82,27 @@ Settings currentSettings()
     return g_settings;
 }
 
-// Every live object, owned here; a handle is the object's address. Looking a handle up here
-// first makes a stale or foreign handle a clean failure instead of undefined behaviour.
+// Every live object, owned here under a number that is never given out twice, so a stale handle
+// cannot reach an object opened later at the same address. Looking a handle up here first makes
+// a stale or foreign handle a clean failure instead of undefined behaviour.
 std::mutex g_registryMutex;
-std::unordered_map<Object *, std::unique_ptr<Object>> g_registry;
+std::unordered_map<std::uintptr_t, std::unique_ptr<Object>> g_registry;
+std::uintptr_t g_lastId = 0;
 
 Handle enrol(std::unique_ptr<Object> object)
 {
-    Handle handle = object.get();
     std::lock_guard lock(g_registryMutex);
-    g_registry.emplace(handle, std::move(object));
-    return handle;
+    const std::uintptr_t id = ++g_lastId;
+    g_registry.emplace(id, std::move(object));
+    // The handle is only a number shaped as a pointer; it is never dereferenced.
+    return reinterpret_cast<Handle>(id);
 }
 
 template <class T>
 T *lookup(Handle handle)
 {
-    if (handle == nullptr)
-        return nullptr;
     std::lock_guard lock(g_registryMutex);
-    auto it = g_registry.find(handle);
+    auto it = g_registry.find(reinterpret_cast<std::uintptr_t>(handle));
     return it == g_registry.end() ? nullptr : dynamic_cast<T *>(it->second.get());
 }
 
@@ -697,7 +698,7 @@ bool closeHandle(Handle handle)
     std::unique_ptr<Object> object;
     {
         std::lock_guard lock(g_registryMutex);
-        auto it = handle == nullptr ? g_registry.end() : g_registry.find(handle);
+        auto it = g_registry.find(reinterpret_cast<std::uintptr_t>(handle));
         if (it == g_registry.end())
             return fail(Error::invalidHandle);
         object = std::move(it->second);
