@@ -173,7 +173,9 @@ TEST(Document, RefusesEntityExpansionBombsWithBoundedMemory)
             continue;
         EXPECT_FALSE(doc.selectNodes("/r").has_value());
     }
-    EXPECT_LT(peakResidentKb() - before, 256 * 1024) << "kB of peak memory grown";
+    // Expanded, the second document alone is 2 GB of text. A plain build grows by about 10 MB
+    // here; a sanitizer build's allocator keeps some hundreds of MB of freed memory aside.
+    EXPECT_LT(peakResidentKb() - before, 1024 * 1024) << "kB of peak memory grown";
 }
 
 TEST(Document, KeepsTheDefaultDepthLimit)
