@@ -30,7 +30,9 @@ constexpr long maxRedirects = 10;
 constexpr std::size_t maxHeadBytes = 256 * 1024;
 // Body bytes received beyond what the caller asked for are kept here until the next read; when it
 // is full the transfer is paused, so the body is pulled from the network only as it is read.
-constexpr std::size_t pendingCapacity = 64 * 1024;
+constexpr std::size_t pendingCapacity = 256 * 1024;
+// libcurl's receive buffer: one write callback hands over at most this much.
+constexpr long receiveBufferSize = 128 * 1024;
 
 // CURL and CURLM are both void in C++, so the easy and multi handles get deleters of their own.
 struct CurlEasyDeleter
@@ -355,6 +357,7 @@ bool Request::send(std::string_view headers, std::string_view optional)
     set(curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, m_followRedirects ? 1L : 0L));
     set(curl_easy_setopt(e, CURLOPT_MAXREDIRS, maxRedirects));
     set(curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L));
+    set(curl_easy_setopt(e, CURLOPT_BUFFERSIZE, receiveBufferSize));
     set(curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS,
                          static_cast<long>(m_settings.connectTimeout.count())));
     set(curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L));
