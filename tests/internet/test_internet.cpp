@@ -408,4 +408,18 @@ TEST_F(InternetTest, ProxyFromTheEnvironmentIsUsed)
         << proxy.requests()[0];
 }
 
+TEST_F(InternetTest, HeadersTooLongForTheBufferLeaveRawHeadersEmpty)
+{
+    const std::string longHeader = "X-Long: " + std::string(9000, 'a') + "\r\n";
+    RawServer server([&longHeader](RawConnection &connection) {
+        while (connection.readRequest())
+            connection.send(response("200 OK", "Set-Cookie: k=v\r\n" + longHeader, "body"));
+    });
+    TRequest request;
+    EXPECT_EQ(fetch(request, server.url() + "/"), 0);
+    EXPECT_EQ(request.Response.RawHeaders, "");
+    EXPECT_EQ(request.Response.Values[4], "k=v");
+    EXPECT_EQ(request.Response.GetContentText(), "body");
+}
+
 } // namespace

@@ -6,6 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "rawserver.h"
 
 using namespace std::chrono_literals;
@@ -370,6 +376,35 @@ TEST_F(NetTest, RefusedConnectionFails)
     Exchange refused(static_cast<std::uint16_t>(port), "/");
     EXPECT_FALSE(net::sendRequest(refused.request(), "", ""));
     EXPECT_EQ(net::lastError(), net::Error::cannotConnect);
+}
+
+TEST_F(NetTest, ConnectTimeoutEndsAConnectionThatIsNeverAccepted)
+{
+    // A listening socket with a full accept queue drops further connection attempts unanswered.
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 0), 0);
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length), 0);
+    int fillers[2];
+    for (int &filler : fillers) {
+        filler = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        connect(filler, reinterpret_cast<sockaddr *>(&address), sizeof address);
+    }
+    std::this_thread::sleep_for(50ms);
+
+    net::setTimeoutsForTesting(300ms, 10000ms);
+    Exchange exchange(ntohs(address.sin_port), "/");
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(net::sendRequest(exchange.request(), "", ""));
+    EXPECT_EQ(net::lastError(), net::Error::timeout);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    for (int filler : fillers)
+        close(filler);
+    close(listener);
 }
 
 } // namespace
