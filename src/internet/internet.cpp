@@ -98,7 +98,10 @@ void CloseInternetSession()
 bool CrackURL(const std::string &url, TURLComponentStrings &parts)
 {
     std::uint16_t port = 0;
-    return crack(url, parts, port);
+    if (crack(url, parts, port))
+        return true;
+    parts = TURLComponentStrings();
+    return false;
 }
 
 void TResponse::SetValue(int index, const std::string &text)

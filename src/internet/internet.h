@@ -31,8 +31,8 @@ struct TURLComponentStrings
     std::string Extra;
 };
 
-/// Splits url into parts. False when it has no scheme or host or is no URL; parts is then left
-/// empty.
+/// Splits url into parts. False when it has no scheme or host or is no URL; parts is then
+/// emptied.
 bool CrackURL(const std::string &url, TURLComponentStrings &parts);
 
 /// The answer of one exchange.

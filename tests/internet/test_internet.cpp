@@ -164,7 +164,7 @@ TEST(TRequestTest, PrepareSplitsTheUrl)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.url);
-        TURLComponentStrings parts;
+        TURLComponentStrings parts{"stale", "stale", "stale", "stale"};
         EXPECT_EQ(CrackURL(c.url, parts), c.cracked);
         if (!c.cracked) {
             EXPECT_EQ(parts.Scheme + parts.Host + parts.Path + parts.Extra, "");

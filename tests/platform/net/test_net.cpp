@@ -188,8 +188,16 @@ TEST_F(NetTest, SendsOnlyTheRequestedHeaders)
         ASSERT_TRUE(net::sendRequest(exchange.request(),
                                      "Accept: text/xml\r\nUser-Agent: Selvoran\r\n", "a=1&b=2"));
     }
+    const std::string large(2u << 20, 'x');
+    {
+        Exchange exchange(server.port(), "/upload", 0, "PUT");
+        ASSERT_TRUE(net::sendRequest(exchange.request(), "Content-Type: text/plain\r\n", large));
+    }
     const auto requests = server.requests();
-    ASSERT_EQ(requests.size(), 2u);
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[2], "PUT /upload HTTP/1.1\r\n" + host +
+                               "Accept: */*\r\nContent-Type: text/plain\r\nContent-Length: 2097152\r\n\r\n" +
+                               large);
     EXPECT_EQ(requests[0], "GET /rates/today.xml?d=1 HTTP/1.1\r\n" + host + "Accept: */*\r\n\r\n");
     // A body brings its length, but no Content-Type or Expect the caller did not ask for.
     EXPECT_EQ(requests[1], "POST /form HTTP/1.1\r\n" + host +
@@ -288,6 +296,9 @@ TEST_F(NetTest, RedirectNotFollowedWhenAskedSo)
 TEST_F(NetTest, HostileAnswersFailCleanly)
 {
     const std::string bigHeader = "X-Big: " + std::string(300 * 1024, 'a') + "\r\n";
+    std::string manyHeaders;
+    for (int i = 0; i < 400; ++i)
+        manyHeaders += "X-Many-" + std::to_string(i) + ": " + std::string(1000, 'b') + "\r\n";
     struct Case
     {
         const char *name;
@@ -300,7 +311,9 @@ TEST_F(NetTest, HostileAnswersFailCleanly)
          net::Error::redirectRefused},
         {"redirect to file", answer(response("302 Found", "Location: file:///etc/passwd\r\n", "")),
          net::Error::redirectRefused},
-        {"oversize head", answer(response("200 OK", bigHeader, "x")), net::Error::invalidResponse},
+        {"oversize header line", answer(response("200 OK", bigHeader, "x")),
+         net::Error::invalidResponse},
+        {"oversize head", answer(response("200 OK", manyHeaders, "x")), net::Error::invalidResponse},
         {"garbage", answer("SSH-2.0-Nope\r\n\r\n"), net::Error::invalidResponse},
         {"closed at once",
          [](RawConnection &connection) { connection.readRequest(); }, net::Error::connectionLost},
@@ -313,6 +326,8 @@ TEST_F(NetTest, HostileAnswersFailCleanly)
         {"silent", [](RawConnection &connection) { connection.stall(); }, net::Error::timeout},
     };
     net::setTimeoutsForTesting(2000ms, 300ms);
+    // Failures are reported by results only: nothing may be printed.
+    testing::internal::CaptureStderr();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         RawServer server(c.handler);
@@ -326,6 +341,7 @@ TEST_F(NetTest, HostileAnswersFailCleanly)
         EXPECT_FALSE(net::readFile(exchange.request(), buffer, sizeof buffer, count));
         EXPECT_EQ(count, 0u);
     }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 // Bodies that break off: what arrived is read, then the read fails.
