@@ -1,7 +1,6 @@
 #include "ratereader.h"
 
 #include "core/exception.h"
-#include "ratetable.h"
 #include "text/codepage.h"
 #include "text/conversions.h"
 #include "xml/document.h"
@@ -46,35 +45,47 @@ std::string decodeText(std::string_view chars)
     return decoded;
 }
 
-// The rate columns and the child elements that fill them.
-struct RateChild
+// The rate table's field objects, looked up by column name once per load.
+struct RateFields
 {
-    const char *element;
-    RateColumn column;
-};
-constexpr RateChild kRateChildren[] = {
-    {"ForexBuying", DovizAlis},
-    {"ForexSelling", DovizSatis},
-    {"BanknoteBuying", EfektifAlis},
-    {"BanknoteSelling", EfektifSatis},
+    explicit RateFields(Table &table)
+        : code(table.fieldByName("DovizKodu")), unit(table.fieldByName("Birim")),
+          name(table.fieldByName("DovizCinsi")),
+          rates{{"ForexBuying", &table.fieldByName("DovizAlis")},
+                {"ForexSelling", &table.fieldByName("DovizSatis")},
+                {"BanknoteBuying", &table.fieldByName("EfektifAlis")},
+                {"BanknoteSelling", &table.fieldByName("EfektifSatis")}}
+    {
+    }
+
+    struct Rate
+    {
+        const char *element; // the child element that fills the column
+        Field *field;
+    };
+
+    Field &code;
+    Field &unit;
+    Field &name;
+    Rate rates[4];
 };
 
-void appendCurrency(Table &table, const Node &currency, const std::string &code,
+void appendCurrency(Table &table, const RateFields &fields, const Node &currency, const std::string &code,
                     const platform::text::FormatSettings &format)
 {
     table.append();
-    table.field(DovizKodu).setAsString(code);
+    fields.code.setAsString(code);
 
     if (const Node unit = currency.firstChildElement("Unit")) {
         if (const auto value = platform::text::tryReadInteger(unit.text()))
-            table.field(Birim).setAsInteger(*value);
+            fields.unit.setAsInteger(*value);
     }
     if (const Node name = currency.firstChildElement("Isim"))
-        table.field(DovizCinsi).setAsString(decodeText(name.text()));
-    for (const RateChild &child : kRateChildren) {
-        if (const Node rate = currency.firstChildElement(child.element)) {
-            if (const auto value = platform::text::tryReadNumber(rate.text(), format))
-                table.field(child.column).setAsFloat(*value);
+        fields.name.setAsString(decodeText(name.text()));
+    for (const RateFields::Rate &rate : fields.rates) {
+        if (const Node child = currency.firstChildElement(rate.element)) {
+            if (const auto value = platform::text::tryReadNumber(child.text(), format))
+                rate.field->setAsFloat(*value);
         }
     }
     table.post();
@@ -97,6 +108,8 @@ void LoadRates(std::string_view text, Table &table, const platform::text::Format
     if (!currencies)
         throw platform::Exception(kTransformError);
 
+    const RateFields fields(table); // raises before any change when a column is missing
+
     const Node root = document.documentElement();
     const bool ratesRoot = root.name() == "Tarih_Date";
     bulletin.tarih = ratesRoot ? decodeText(root.attribute("Tarih").text()) : std::string();
@@ -116,7 +129,7 @@ void LoadRates(std::string_view text, Table &table, const platform::text::Format
             const std::string code = decodeText(codeAttribute.text());
             if (code == "XDR")
                 continue;
-            appendCurrency(table, currency, code, format);
+            appendCurrency(table, fields, currency, code, format);
         }
     } catch (...) {
         table.cancel(); // a row cut short is not kept

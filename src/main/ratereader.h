@@ -16,8 +16,8 @@ struct RatesBulletin
 /// Message raised when the body is not a well-formed document or nothing can be selected in it.
 inline constexpr char kTransformError[] = "Transform işleminde hata oluştu!";
 
-/// Reads a rates document (`text`: the response body's bytes) into `table`, a table defined by
-/// DefineRateTable: the table is emptied (opened first when closed) and gets one row per
+/// Reads a rates document (`text`: the response body's bytes) into `table`, a table with the
+/// rate table's columns (DefineRateTable; a missing column raises before anything changes): the table is emptied (opened first when closed) and gets one row per
 /// currency of the document in document order, except the "XDR" entry and entries without a
 /// code, then its first row is current. Rates are read with `format`'s decimal separator; a
 /// value that is absent, empty or not a number leaves its cell null. Observers of the table are

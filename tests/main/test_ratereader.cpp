@@ -379,6 +379,44 @@ TEST_F(LoadRatesTest, FailsWithTheTransformMessageLeavingTableAndBulletinAlone)
     table.removeObserver(&counter);
 }
 
+TEST(LoadRatesOnAnotherTable, FailsBeforeAnyChangeWhenAColumnIsMissing)
+{
+    Table table("T");
+    table.addField({"DovizKodu", FieldType::String, 10, {}});
+    table.open();
+    table.append();
+    table.fieldByName("DovizKodu").setAsString("OLD");
+    table.post();
+    const std::string message =
+        messageOf([&] { LoadRates(oneCurrency(""), table, platform::text::feedFormat()); });
+    EXPECT_EQ(message, "T: 'Birim' alanı bulunamadı");
+    EXPECT_EQ(codesOf(table), std::vector<std::string>{"OLD"});
+}
+
+TEST(LoadRatesOnAnotherTable, KeepsPostedRowsAndResumesWhenATableWriteFails)
+{
+    // A table whose forex buying column is text refuses the second currency's rate.
+    Table table("T");
+    table.addField({"DovizKodu", FieldType::String, 10, {}});
+    table.addField({"Birim", FieldType::Integer, 0, {}});
+    table.addField({"DovizCinsi", FieldType::String, 100, {}});
+    table.addField({"DovizAlis", FieldType::String, 10, {}});
+    table.addField({"DovizSatis", FieldType::Float, 0, {}});
+    table.addField({"EfektifAlis", FieldType::Float, 0, {}});
+    table.addField({"EfektifSatis", FieldType::Float, 0, {}});
+    Counter counter;
+    table.addObserver(&counter);
+    const std::string text = "<Tarih_Date><Currency CurrencyCode='USD'/>"
+                             "<Currency CurrencyCode='EUR'><ForexBuying>1.5</ForexBuying></Currency>"
+                             "<Currency CurrencyCode='GBP'/></Tarih_Date>";
+    EXPECT_THROW(LoadRates(text, table, platform::text::feedFormat()), platform::Exception);
+    EXPECT_EQ(codesOf(table), std::vector<std::string>{"USD"});
+    EXPECT_FALSE(table.appending());
+    EXPECT_FALSE(table.controlsDisabled());
+    EXPECT_EQ(counter.resets, 1);
+    table.removeObserver(&counter);
+}
+
 TEST_F(LoadRatesTest, ReplacesEverythingOnEachLoadAndTellsObserversOnce)
 {
     Counter counter;
