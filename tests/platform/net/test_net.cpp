@@ -344,6 +344,17 @@ TEST_F(NetTest, HostileAnswersFailCleanly)
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
+TEST_F(NetTest, TlsHandshakeLeftUnansweredTimesOut)
+{
+    net::setTimeoutsForTesting(300ms, 300ms);
+    RawServer server([](RawConnection &connection) { connection.stall(); });
+    Exchange exchange(server.port(), "/", net::flagSecure);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(net::sendRequest(exchange.request(), "", ""));
+    EXPECT_EQ(net::lastError(), net::Error::timeout);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+}
+
 // Bodies that break off: what arrived is read, then the read fails.
 TEST_F(NetTest, BrokenBodiesFailAfterTheBytesThatArrived)
 {
