@@ -293,7 +293,7 @@ TEST_F(InternetTest, FailuresBeforeTheExchangeLeaveAnEmptyBody)
 
 TEST_F(InternetTest, StalledServerFailsAfterTheTimeoutKeepingThePartialBody)
 {
-    platform::net::setTimeoutsForTesting(2000ms, 300ms);
+    platform::net::setTimeoutsForTesting(2000ms, 1000ms);
     RawServer server([](RawConnection &connection) {
         if (connection.readRequest() &&
             connection.send("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n"))

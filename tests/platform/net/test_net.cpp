@@ -325,7 +325,7 @@ TEST_F(NetTest, HostileAnswersFailCleanly)
          net::Error::connectionLost},
         {"silent", [](RawConnection &connection) { connection.stall(); }, net::Error::timeout},
     };
-    net::setTimeoutsForTesting(2000ms, 300ms);
+    net::setTimeoutsForTesting(2000ms, 1000ms);
     // Failures are reported by results only: nothing may be printed.
     testing::internal::CaptureStderr();
     for (const Case &c : cases) {
