@@ -173,6 +173,16 @@ std::string TRequest::QueryInfoText(net::Handle request, net::InfoLevel level)
 
 int TRequest::Execute(net::Handle session)
 {
+    // The unit reports by result only; running out of memory is one more failure.
+    try {
+        return execute(session);
+    } catch (...) {
+        return -1;
+    }
+}
+
+int TRequest::execute(net::Handle session)
+{
     if (session == nullptr)
         return -1;
     for (int slot : {slotAccept, slotCookie, slotReferer, slotUserAgent, slotConnection,
@@ -213,25 +223,21 @@ int TRequest::Execute(net::Handle session)
     std::array<char, chunkSize> buffer;
     std::size_t count = 0;
     bool failed = false;
-    try {
-        do {
-            std::size_t available = 0;
-            if (net::queryDataAvailable(request.get(), available)) {
-                count = 0;
-                if (!net::readFile(request.get(), buffer.data(), buffer.size(), count)) {
-                    if (net::lastError() != net::Error::ioPending) {
-                        failed = true;
-                        break;
-                    }
+    do {
+        std::size_t available = 0;
+        if (net::queryDataAvailable(request.get(), available)) {
+            count = 0;
+            if (!net::readFile(request.get(), buffer.data(), buffer.size(), count)) {
+                if (net::lastError() != net::Error::ioPending) {
+                    failed = true;
+                    break;
                 }
-                Response.Content.write(buffer.data(), count);
-            } else if (net::lastError() != net::Error::ioPending) {
-                failed = true;
-                break;
             }
-        } while (count != 0);
-    } catch (const std::bad_alloc &) {
-        failed = true;
-    }
+            Response.Content.write(buffer.data(), count);
+        } else if (net::lastError() != net::Error::ioPending) {
+            failed = true;
+            break;
+        }
+    } while (count != 0);
     return failed ? -1 : 0;
 }

@@ -94,4 +94,7 @@ public:
     /// Reads a value of the response head through an 8192-byte buffer; empty on any failure,
     /// a value that does not fit included.
     static std::string QueryInfoText(platform::net::Handle request, platform::net::InfoLevel level);
+
+private:
+    int execute(platform::net::Handle session);
 };

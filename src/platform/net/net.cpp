@@ -466,14 +466,28 @@ bool Request::pump(Done done)
     return true;
 }
 
+// libcurl calls these from C: no exception may leave them. Running out of memory aborts the
+// transfer instead.
 std::size_t Request::onHeader(char *data, std::size_t size, std::size_t count, void *self)
 {
-    return static_cast<Request *>(self)->header(std::string_view(data, size * count));
+    auto *request = static_cast<Request *>(self);
+    try {
+        return request->header(std::string_view(data, size * count));
+    } catch (...) {
+        request->m_abortError = Error::outOfMemory;
+        return 0;
+    }
 }
 
 std::size_t Request::onWrite(char *data, std::size_t size, std::size_t count, void *self)
 {
-    return static_cast<Request *>(self)->write(data, size * count);
+    auto *request = static_cast<Request *>(self);
+    try {
+        return request->write(data, size * count);
+    } catch (...) {
+        request->m_abortError = Error::outOfMemory;
+        return 0;
+    }
 }
 
 int Request::onProgress(void *self, curl_off_t, curl_off_t, curl_off_t, curl_off_t ulNow)
@@ -691,7 +705,7 @@ GlobalInit::~GlobalInit()
     curl_global_cleanup();
 }
 
-Handle openSession()
+static Handle openSessionUnguarded()
 {
     return enrol(std::make_unique<Session>());
 }
@@ -712,7 +726,7 @@ bool closeHandle(Handle handle)
     return true;
 }
 
-bool crackUrl(std::string_view url, UrlParts &parts)
+static bool crackUrlUnguarded(std::string_view url, UrlParts &parts)
 {
     if (url.find('\0') != std::string_view::npos)
         return fail(Error::invalidUrl);
@@ -751,7 +765,7 @@ bool crackUrl(std::string_view url, UrlParts &parts)
     return true;
 }
 
-Handle connect(Handle session, std::string_view host, std::uint16_t port, std::uint32_t context)
+static Handle connectUnguarded(Handle session, std::string_view host, std::uint16_t port, std::uint32_t context)
 {
     if (lookup<Session>(session) == nullptr)
         return failHandle(Error::invalidHandle);
@@ -764,7 +778,7 @@ Handle connect(Handle session, std::string_view host, std::uint16_t port, std::u
     return enrol(std::move(connection));
 }
 
-Handle openRequest(Handle connection, std::string_view method, std::string_view object,
+static Handle openRequestUnguarded(Handle connection, std::string_view method, std::string_view object,
                    std::string_view version, std::uint32_t flags, std::uint32_t /*context*/)
 {
     const Connection *target = lookup<Connection>(connection);
@@ -816,13 +830,13 @@ Handle openRequest(Handle connection, std::string_view method, std::string_view 
                                            (flags & flagNoAutoRedirect) == 0));
 }
 
-bool sendRequest(Handle request, std::string_view headers, std::string_view optional)
+static bool sendRequestUnguarded(Handle request, std::string_view headers, std::string_view optional)
 {
     Request *target = lookup<Request>(request);
     return target != nullptr ? target->send(headers, optional) : fail(Error::invalidHandle);
 }
 
-bool queryInfo(Handle request, InfoLevel level, char *buffer, std::size_t &length,
+static bool queryInfoUnguarded(Handle request, InfoLevel level, char *buffer, std::size_t &length,
                std::uint32_t &index)
 {
     const Request *target = lookup<Request>(request);
@@ -830,14 +844,14 @@ bool queryInfo(Handle request, InfoLevel level, char *buffer, std::size_t &lengt
                              : fail(Error::invalidHandle);
 }
 
-bool queryDataAvailable(Handle request, std::size_t &available)
+static bool queryDataAvailableUnguarded(Handle request, std::size_t &available)
 {
     Request *target = lookup<Request>(request);
     available = 0;
     return target != nullptr ? target->queryDataAvailable(available) : fail(Error::invalidHandle);
 }
 
-bool readFile(Handle request, char *buffer, std::size_t size, std::size_t &read)
+static bool readFileUnguarded(Handle request, char *buffer, std::size_t size, std::size_t &read)
 {
     Request *target = lookup<Request>(request);
     read = 0;
@@ -846,6 +860,63 @@ bool readFile(Handle request, char *buffer, std::size_t size, std::size_t &read)
     if (buffer == nullptr && size > 0)
         return fail(Error::invalidParameter);
     return target->read(buffer, size, read);
+}
+
+// The public operations never throw: running out of memory anywhere inside is a failure like any
+// other.
+template <class Result, class Body>
+Result guarded(Result onFailure, Body body) noexcept
+{
+    try {
+        return body();
+    } catch (...) {
+        t_lastError = Error::outOfMemory;
+        return onFailure;
+    }
+}
+
+Handle openSession()
+{
+    return guarded<Handle>(nullptr, [] { return openSessionUnguarded(); });
+}
+
+bool crackUrl(std::string_view url, UrlParts &parts)
+{
+    return guarded(false, [&] { return crackUrlUnguarded(url, parts); });
+}
+
+Handle connect(Handle session, std::string_view host, std::uint16_t port, std::uint32_t context)
+{
+    return guarded<Handle>(nullptr, [&] { return connectUnguarded(session, host, port, context); });
+}
+
+Handle openRequest(Handle connection, std::string_view method, std::string_view object,
+                   std::string_view version, std::uint32_t flags, std::uint32_t context)
+{
+    return guarded<Handle>(nullptr, [&] {
+        return openRequestUnguarded(connection, method, object, version, flags, context);
+    });
+}
+
+bool sendRequest(Handle request, std::string_view headers, std::string_view optional)
+{
+    return guarded(false, [&] { return sendRequestUnguarded(request, headers, optional); });
+}
+
+bool queryInfo(Handle request, InfoLevel level, char *buffer, std::size_t &length,
+               std::uint32_t &index)
+{
+    return guarded(false, [&] { return queryInfoUnguarded(request, level, buffer, length, index); });
+}
+
+bool queryDataAvailable(Handle request, std::size_t &available)
+{
+    return guarded(false, [&] { return queryDataAvailableUnguarded(request, available); });
+}
+
+bool readFile(Handle request, char *buffer, std::size_t size, std::size_t &read)
+{
+    return guarded(false, [&] { return readFileUnguarded(request, buffer, size, read); });
 }
 
 Error lastError()
