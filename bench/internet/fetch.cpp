@@ -2,8 +2,12 @@
 //   bench_fetch URL            the program's way: TRequest, Prepare, Execute, GetContentText
 //   bench_fetch --discard URL  the internet layer alone, reading 8192-byte chunks and dropping
 //                              them: the cost of the transfer without keeping the body
+//   bench_fetch --fill SIZE    no network: writes SIZE bytes into fresh memory once, the least
+//                              that keeping a body of that size in memory costs on this machine
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "internet/internet.h"
@@ -50,6 +54,16 @@ int fetchDiscarding(const char *url)
     return ok ? 0 : 1;
 }
 
+int fill(const char *sizeText)
+{
+    const std::size_t size = std::strtoull(sizeText, nullptr, 10);
+    std::unique_ptr<char[]> block(new char[size]);
+    std::memset(block.get(), 1, size);
+    // Read one byte back so the writes cannot be left out.
+    std::printf("%zu %d\n", size, block[size / 2]);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -59,6 +73,8 @@ int main(int argc, char **argv)
         return fetchWithRequest(argv[1]);
     if (argc == 3 && std::strcmp(argv[1], "--discard") == 0)
         return fetchDiscarding(argv[2]);
-    std::fprintf(stderr, "usage: %s [--discard] URL\n", argv[0]);
+    if (argc == 3 && std::strcmp(argv[1], "--fill") == 0)
+        return fill(argv[2]);
+    std::fprintf(stderr, "usage: %s [--discard] URL | --fill SIZE\n", argv[0]);
     return 2;
 }
