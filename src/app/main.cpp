@@ -4,10 +4,12 @@
 #include <QApplication>
 
 #include "mainunit.h"
+#include "platform/net/net.h"
 #include "startup.h"
 
 int main(int argc, char *argv[])
 {
+    const platform::net::GlobalInit internetLayer; // before any internet call, gone after the last
     QApplication app(argc, argv);
     setUpApplication(app);
     TSelvoranForm SelvoranForm;

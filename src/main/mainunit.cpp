@@ -1,0 +1,316 @@
+#include "mainunit.h"
+
+#include <algorithm>
+#include <iterator>
+#include <memory>
+
+#include <QDesktopServices>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QTimer>
+#include <QUrl>
+#include <QWindow>
+
+#include "core/exception.h"
+#include "internet/internet.h"
+#include "ratetable.h"
+#include "ui/dbgrid.h"
+#include "ui/dbnavigator.h"
+#include "ui/errordisplay.h"
+#include "ui/linklabel.h"
+
+#ifndef SELVORAN_HOME_URL
+#error "SELVORAN_HOME_URL must come from the build"
+#endif
+
+using platform::ui::guarded;
+
+namespace {
+
+constexpr int kClientWidth = 641;
+constexpr int kClientHeight = 347;
+constexpr int kLoaderInterval = 100; // ms from the window's creation to the first fetch
+constexpr int kLinkRight = 625;      // the link's right edge lines up with the grid's
+
+// Titles and widths of the grid's columns, in the table's column order; 0 takes a width that
+// fits the title.
+struct ColumnLook
+{
+    const char16_t *title;
+    int width;
+};
+constexpr ColumnLook kColumns[] = {
+    {u"Döviz Kodu", 0},  {u"Birim", 48},         {u"Döviz Cinsi", 192},  {u"Döviz Alış", 0},
+    {u"Döviz Satış", 0}, {u"Efektif Alış", 0}, {u"Efektif Satış", 0},
+};
+constexpr int kDefaultColumnWidth = 64;
+
+// The rate table gets its columns before the data source starts observing it.
+platform::data::Table &defineColumns(platform::data::Table &table)
+{
+    DefineRateTable(table);
+    return table;
+}
+
+QIcon selvoranIcon()
+{
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/selvoran-%1.png").arg(size), QSize(size, size));
+    return icon;
+}
+
+QFont windowFont()
+{
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(11); // 8 pt at 96 pixels per inch, the size the layout is drawn for
+    return font;
+}
+
+} // namespace
+
+QString homePageURL()
+{
+    return QStringLiteral(SELVORAN_HOME_URL);
+}
+
+QString bulletinText(const RatesBulletin &bulletin)
+{
+    const QString date = QString::fromStdString(bulletin.tarih);
+    const QString number = QString::fromStdString(bulletin.bultenNo);
+    if (date.isEmpty() && number.isEmpty())
+        return {};
+    if (number.isEmpty())
+        return QStringLiteral("Bülten: %1").arg(date);
+    if (date.isEmpty())
+        return QStringLiteral("Bülten: %1").arg(number);
+    return QStringLiteral("Bülten: %1 (%2)").arg(date, number);
+}
+
+TSelvoranForm::TSelvoranForm(QWidget *parent)
+    : QWidget(parent), CDSKurlar(kRateTableName), DSKurlar(defineColumns(CDSKurlar))
+{
+    CDSKurlarDovizKodu = &CDSKurlar.field(DovizKodu);
+    CDSKurlarBirim = &CDSKurlar.field(Birim);
+    CDSKurlarDovizCinsi = &CDSKurlar.field(DovizCinsi);
+    CDSKurlarDovizAlis = &CDSKurlar.field(DovizAlis);
+    CDSKurlarDovizSatis = &CDSKurlar.field(DovizSatis);
+    CDSKurlarEfektifAlis = &CDSKurlar.field(EfektifAlis);
+    CDSKurlarEfektifSatis = &CDSKurlar.field(EfektifSatis);
+    DSKurlar.setObjectName(QStringLiteral("DSKurlar"));
+
+    createControls();
+    guarded([this] { FormCreate(this); });
+}
+
+TSelvoranForm::~TSelvoranForm()
+{
+    guarded([this] { FormDestroy(this); });
+    // The grid and navigator (children, deleted after the members) must not reach the data
+    // source or the table once these are gone.
+    DBGridKurlar->setDataSource(nullptr);
+    DBNavigator1->setDataSource(nullptr);
+}
+
+void TSelvoranForm::createControls()
+{
+    setObjectName(QStringLiteral("SelvoranForm"));
+    setWindowTitle(QStringLiteral("Selvoran"));
+    setWindowIcon(selvoranIcon());
+    // Fixed size, title bar with system menu, minimize and close; no maximize button.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setFixedSize(kClientWidth, kClientHeight);
+    setFont(windowFont());
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, pal.color(QPalette::Button));
+    setPalette(pal);
+    setAutoFillBackground(true);
+
+    Label1 = new QLabel(QStringLiteral("TCMB Kur URL"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setGeometry(16, 16, 68, 13);
+
+    EditURL = new QLineEdit(QString::fromLatin1(kInitialURL), this);
+    EditURL->setObjectName(QStringLiteral("EditURL"));
+    EditURL->setGeometry(104, 16, 281, 21);
+    EditURL->setAccessibleName(QStringLiteral("TCMB Kur URL"));
+    EditURL->setAccessibleDescription(QStringLiteral("Kurların alınacağı adres"));
+    Label1->setBuddy(EditURL);
+
+    ButtonFetch = new QPushButton(QStringLiteral("Getir"), this);
+    ButtonFetch->setObjectName(QStringLiteral("ButtonFetch"));
+    ButtonFetch->setGeometry(392, 16, 75, 25);
+    ButtonFetch->setAccessibleName(QStringLiteral("Getir"));
+    ButtonFetch->setAccessibleDescription(QStringLiteral("Kurları adresten getirir"));
+
+    DBGridKurlar = new platform::ui::DBGrid(this);
+    DBGridKurlar->setObjectName(QStringLiteral("DBGridKurlar"));
+    DBGridKurlar->setGeometry(16, 56, 609, 249);
+    DBGridKurlar->setAccessibleName(QStringLiteral("Döviz kurları"));
+    DBGridKurlar->setDataSource(&DSKurlar);
+    const QFontMetrics titleMetrics(DBGridKurlar->horizontalHeader()->font());
+    for (int column = 0; column < CDSKurlar.fieldCount() && column < int(std::size(kColumns)); ++column) {
+        const QString title = QString::fromUtf16(kColumns[column].title);
+        DSKurlar.setColumnTitle(column, title);
+        const int fitting = titleMetrics.horizontalAdvance(title) + 10;
+        const int width = kColumns[column].width > 0 ? kColumns[column].width : std::max(kDefaultColumnWidth, fitting);
+        DBGridKurlar->setColumnWidth(column, width);
+    }
+
+    DBNavigator1 = new platform::ui::DBNavigator(this);
+    DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
+    DBNavigator1->setGeometry(16, 311, 125, 25);
+    DBNavigator1->setAccessibleName(QStringLiteral("Kayıt gezgini"));
+    DBNavigator1->setDataSource(&DSKurlar);
+
+    LabelBulletin = new QLabel(this);
+    LabelBulletin->setObjectName(QStringLiteral("LabelBulletin"));
+    LabelBulletin->setGeometry(152, 320, 400, 13);
+    LabelBulletin->setAccessibleName(QStringLiteral("Bülten tarihi ve numarası"));
+
+    const QUrl home(homePageURL());
+    LabelHome = new platform::ui::LinkLabel(this);
+    LabelHome->setObjectName(QStringLiteral("LabelHome"));
+    LabelHome->setText(home.host());
+    LabelHome->setToolTip(home.host());
+    LabelHome->setAccessibleName(QStringLiteral("Ana sayfa: %1").arg(home.host()));
+    // Left 560, width 65; a domain too long for that grows the label leftwards, so the text is
+    // never cut and the right edge stays in line with the grid.
+    const int linkWidth = std::max(65, QFontMetrics(windowFont()).horizontalAdvance(LabelHome->text()) + 1);
+    LabelHome->setGeometry(kLinkRight - linkWidth, 320, linkWidth, 13);
+
+    LoaderTimer = new QTimer(this);
+    LoaderTimer->setObjectName(QStringLiteral("LoaderTimer"));
+    LoaderTimer->setInterval(kLoaderInterval);
+    LoaderTimer->setTimerType(Qt::PreciseTimer);
+
+    setTabOrder(EditURL, ButtonFetch);
+    setTabOrder(ButtonFetch, DBGridKurlar);
+    setTabOrder(DBGridKurlar, DBNavigator1);
+    EditURL->setFocus();
+
+    connect(ButtonFetch, &QPushButton::clicked, this, [this] { guarded([this] { ButtonFetchClick(ButtonFetch); }); });
+    connect(EditURL, &QLineEdit::returnPressed, this, [this] { guarded([this] { ButtonFetchClick(EditURL); }); });
+    connect(LoaderTimer, &QTimer::timeout, this, [this] { guarded([this] { LoaderTimerTimer(LoaderTimer); }); });
+    connect(LabelHome, &platform::ui::LinkLabel::clicked, this, [this] { guarded([this] { LabelHomeClick(LabelHome); }); });
+    connect(LabelHome, &platform::ui::LinkLabel::mouseEntered, this,
+            [this] { guarded([this] { LabelHomeMouseEnter(LabelHome); }); });
+    connect(LabelHome, &platform::ui::LinkLabel::mouseLeft, this,
+            [this] { guarded([this] { LabelHomeMouseLeave(LabelHome); }); });
+}
+
+void TSelvoranForm::FormCreate(QObject *)
+{
+    // Without a session every fetch ends in the connection message; nothing to do here.
+    OpenInternetSession();
+    FeedFormat = platform::text::feedFormat();
+    LoaderTimer->start();
+}
+
+void TSelvoranForm::FormDestroy(QObject *)
+{
+    CloseInternetSession();
+}
+
+void TSelvoranForm::ButtonFetchClick(QObject *)
+{
+    const std::string url = EditURL->text().toStdString();
+    if (url.empty())
+        throw platform::Exception("URL boş olamaz!");
+
+    auto request = std::make_unique<TRequest>();
+    // Runs on success and on every failure below: the button comes back, the request goes.
+    const auto cleanup = qScopeGuard([&] {
+        ButtonFetch->setEnabled(true);
+        request.reset();
+    });
+    ButtonFetch->setEnabled(false);
+    // The exchange blocks the event loop: paint the disabled button now, not after it.
+    ButtonFetch->repaint();
+
+    request->Prepare("GET", url);
+    request->Execute(InternetSession); // the body decides, not the result
+    const std::string body = request->Response.GetContentText();
+    if (body.empty())
+        throw platform::Exception("Bağlantı sırasında hata oluştu!");
+    LoadRates(body);
+    DBGridKurlar->setFocus();
+}
+
+void TSelvoranForm::LoaderTimerTimer(QObject *)
+{
+    LoaderTimer->stop();
+    ButtonFetchClick(LoaderTimer);
+}
+
+void TSelvoranForm::LabelHomeClick(QObject *)
+{
+    QDesktopServices::openUrl(QUrl(homePageURL())); // whether a browser opened is not our concern
+}
+
+void TSelvoranForm::LabelHomeMouseEnter(QObject *)
+{
+    QFont font = LabelHome->font();
+    font.setUnderline(true);
+    LabelHome->setFont(font);
+}
+
+void TSelvoranForm::LabelHomeMouseLeave(QObject *)
+{
+    QFont font = LabelHome->font();
+    font.setUnderline(false);
+    LabelHome->setFont(font);
+}
+
+void TSelvoranForm::LoadRates(std::string_view text)
+{
+    // A load that gets past the selection replaces the bulletin, even if it fails later on.
+    const auto show = qScopeGuard([this] { LabelBulletin->setText(bulletinText(m_bulletin)); });
+    ::LoadRates(text, CDSKurlar, FeedFormat, m_bulletin);
+}
+
+void TSelvoranForm::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_shownOnce) {
+        m_shownOnce = true;
+        centreOnScreen();
+    }
+}
+
+// Centres the whole window, frame included, on its screen's available area. Before the window
+// manager has framed the window its frame is unknown; then the client area is centred, and the
+// window is centred again once when the frame becomes known, unless it has been moved meanwhile.
+void TSelvoranForm::centreOnScreen()
+{
+    const QScreen *screen = this->screen();
+    if (!screen)
+        return;
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    const QSize outer = size().grownBy(frame);
+    const QRect area = screen->availableGeometry();
+    m_requestedPos = area.topLeft() + QPoint((area.width() - outer.width()) / 2, (area.height() - outer.height()) / 2);
+    m_frameCentrePending = frame.isNull();
+    move(m_requestedPos);
+}
+
+bool TSelvoranForm::event(QEvent *event)
+{
+    const bool result = QWidget::event(event);
+    if (m_frameCentrePending && (event->type() == QEvent::Move || event->type() == QEvent::WindowActivate)) {
+        const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+        if (!frame.isNull()) {
+            m_frameCentrePending = false;
+            if (pos() == m_requestedPos)
+                centreOnScreen();
+        }
+    }
+    return result;
+}
