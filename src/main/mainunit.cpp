@@ -135,7 +135,8 @@ void TSelvoranForm::createControls()
 
     Label1 = new QLabel(QStringLiteral("TCMB Kur URL"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setGeometry(16, 16, 68, 13);
+    // At least 68 wide; wider where the face needs it, so the caption is never cut.
+    Label1->setGeometry(16, 16, std::max(68, QFontMetrics(windowFont()).horizontalAdvance(Label1->text()) + 1), 13);
 
     EditURL = new QLineEdit(QString::fromLatin1(kInitialURL), this);
     EditURL->setObjectName(QStringLiteral("EditURL"));
@@ -170,10 +171,6 @@ void TSelvoranForm::createControls()
     DBNavigator1->setAccessibleName(QStringLiteral("Kayıt gezgini"));
     DBNavigator1->setDataSource(&DSKurlar);
 
-    LabelBulletin = new QLabel(this);
-    LabelBulletin->setObjectName(QStringLiteral("LabelBulletin"));
-    LabelBulletin->setGeometry(152, 320, 400, 13);
-    LabelBulletin->setAccessibleName(QStringLiteral("Bülten tarihi ve numarası"));
 
     const QUrl home(homePageURL());
     LabelHome = new platform::ui::LinkLabel(this);
@@ -185,6 +182,12 @@ void TSelvoranForm::createControls()
     // never cut and the right edge stays in line with the grid.
     const int linkWidth = std::max(65, QFontMetrics(windowFont()).horizontalAdvance(LabelHome->text()) + 1);
     LabelHome->setGeometry(kLinkRight - linkWidth, 320, linkWidth, 13);
+
+    // The bulletin's date and number fill the free space between the navigator and the link.
+    LabelBulletin = new QLabel(this);
+    LabelBulletin->setObjectName(QStringLiteral("LabelBulletin"));
+    LabelBulletin->setGeometry(152, 320, LabelHome->x() - 8 - 152, 13);
+    LabelBulletin->setAccessibleName(QStringLiteral("Bülten tarihi ve numarası"));
 
     LoaderTimer = new QTimer(this);
     LoaderTimer->setObjectName(QStringLiteral("LoaderTimer"));
