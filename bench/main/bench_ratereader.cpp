@@ -76,9 +76,17 @@ int loadRates(const std::string &text)
     return table.rowCount();
 }
 
-int bareParseAndSelect(const std::string &text)
+// With `readerSettings`, the parse uses the settings of the reader's XML document (one byte per
+// character, entities expanded under limits, compact text nodes) to show what the reader adds
+// to the parse itself; without, libxml2's defaults.
+int bareParseAndSelect(const std::string &text, bool readerSettings = false)
 {
-    xmlDoc *doc = xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr, XML_PARSE_NONET);
+    constexpr int kReaderOptions = XML_PARSE_NOENT | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
+                                   XML_PARSE_IGNORE_ENC | XML_PARSE_NOCDATA | XML_PARSE_COMPACT;
+    xmlDoc *doc = readerSettings ? xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr,
+                                                 "ISO-8859-1", kReaderOptions)
+                                 : xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr,
+                                                 XML_PARSE_NONET);
     if (!doc)
         return -1;
     xmlXPathContext *context = xmlXPathNewContext(doc);
@@ -126,6 +134,17 @@ void BM_BareLibxml2(benchmark::State &state)
     report(state, text, currencies);
 }
 
+void BM_BareLibxml2ReaderSettings(benchmark::State &state)
+{
+    const int currencies = static_cast<int>(state.range(0));
+    const std::string text = generateDocument(currencies);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(bareParseAndSelect(text, true));
+    if (bareParseAndSelect(text, true) != currencies)
+        state.SkipWithError("wrong node count");
+    report(state, text, currencies);
+}
+
 void BM_LoadRatesDaily(benchmark::State &state)
 {
     const std::string text = realisticDocument();
@@ -151,6 +170,7 @@ BENCHMARK(BM_LoadRatesDaily);
 BENCHMARK(BM_BareLibxml2Daily);
 BENCHMARK(BM_LoadRates)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareLibxml2)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareLibxml2ReaderSettings)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 long peakResidentKb()
 {
