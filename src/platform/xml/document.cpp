@@ -1,9 +1,13 @@
 #include "xml/document.h"
 
+#include <algorithm>
 #include <climits>
+#include <cstring>
 #include <mutex>
 
 #include <libxml/parser.h>
+#include <libxml/SAX2.h>
+#include <libxml/hash.h>
 #include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
@@ -80,6 +84,97 @@ bool nameIs(const xmlChar *name, std::string_view wanted) noexcept
 
 const char *kOutOfMemory = "Bu işlemi tamamlamak için yeterli bellek yok";
 
+// libxml2 compares the attributes of a start tag with each other pair by pair, so one tag with
+// tens of thousands of attributes keeps it busy for minutes (20,000 take about 2 s, 50,000 about
+// 40 s on this machine). No document we read needs more than a handful, so a document whose
+// start tags may carry more than this many is refused before it is parsed.
+constexpr std::size_t kMaxAttributes = 256;
+
+// True when a start tag written in `bytes` has more than kMaxAttributes attributes, counted as
+// the '=' signs between its '<' and its '>' outside quoted values. Comments, CDATA sections and
+// processing instructions are skipped; anything else that looks like a tag is counted, which can
+// only err towards refusing text that libxml2 would refuse anyway.
+bool hasCrowdedStartTag(std::string_view bytes) noexcept
+{
+    std::size_t i = 0;
+    while ((i = bytes.find('<', i)) != std::string_view::npos) {
+        const std::string_view rest = bytes.substr(i);
+        std::string_view close;
+        if (rest.starts_with("<!--"))
+            close = "-->";
+        else if (rest.starts_with("<![CDATA["))
+            close = "]]>";
+        else if (rest.starts_with("<?"))
+            close = "?>";
+        if (!close.empty()) {
+            const std::size_t end = bytes.find(close, i + 2);
+            if (end == std::string_view::npos)
+                return false;
+            i = end + close.size();
+            continue;
+        }
+        std::size_t equals = 0;
+        char quote = 0;
+        for (++i; i < bytes.size(); ++i) {
+            const char c = bytes[i];
+            if (quote != 0) {
+                if (c == quote)
+                    quote = 0;
+            } else if (c == '\'' || c == '"') {
+                quote = c;
+            } else if (c == '=') {
+                if (++equals > kMaxAttributes)
+                    return true;
+            } else if (c == '>' || c == '<') {
+                break;
+            }
+        }
+    }
+    return false;
+}
+
+// A document refused while it is parsed, and why the parser was stopped.
+struct ParseGuard
+{
+    bool refused = false;
+};
+
+void refuse(xmlParserCtxtPtr ctxt)
+{
+    static_cast<ParseGuard *>(ctxt->_private)->refused = true;
+    xmlStopParser(ctxt);
+}
+
+// An entity's replacement text becomes markup where it is referenced, out of reach of
+// hasCrowdedStartTag: its '=' signs are counted here instead, once char references are replaced.
+void onEntityDecl(void *context, const xmlChar *name, int type, const xmlChar *publicId, const xmlChar *systemId,
+                  xmlChar *content)
+{
+    auto *ctxt = static_cast<xmlParserCtxtPtr>(context);
+    if (content != nullptr) {
+        const char *text = reinterpret_cast<const char *>(content);
+        if (static_cast<std::size_t>(std::count(text, text + std::strlen(text), '=')) > kMaxAttributes) {
+            refuse(ctxt);
+            return;
+        }
+    }
+    xmlSAX2EntityDecl(context, name, type, publicId, systemId, content);
+}
+
+// Called once the document's internal DTD subset has been read. Attribute defaults declared
+// there never reach the tree (no XML_PARSE_DTDATTR), yet libxml2 would still apply each of them to
+// every element of its name with pairwise checks: a 1 MB document declaring 1,000 defaults for
+// 100,000 elements takes 40 s. They are forgotten here.
+void onInternalSubsetRead(void *context, const xmlChar *name, const xmlChar *externalId, const xmlChar *systemId)
+{
+    xmlSAX2ExternalSubset(context, name, externalId, systemId);
+    auto *ctxt = static_cast<xmlParserCtxtPtr>(context);
+    if (ctxt->attsDefault != nullptr) {
+        xmlHashFree(ctxt->attsDefault, xmlHashDefaultDeallocator);
+        ctxt->attsDefault = nullptr;
+    }
+}
+
 } // namespace
 
 Node Node::attribute(std::string_view name) const noexcept
@@ -129,6 +224,7 @@ struct Document::Impl
 {
     XmlPtr<xmlParserCtxt> parser;
     XmlPtr<xmlDoc> doc;
+    ParseGuard guard;
 };
 
 Document::Document() : m_impl(std::make_unique<Impl>())
@@ -139,6 +235,8 @@ Document::Document() : m_impl(std::make_unique<Impl>())
         throw Exception(std::string(kOutOfMemory) + ", ProgID: \"Microsoft.XMLDOM\"");
     // Errors of this parser go nowhere.
     m_impl->parser->sax->serror = ignoreError;
+    m_impl->parser->sax->entityDecl = onEntityDecl;
+    m_impl->parser->sax->externalSubset = onInternalSubsetRead;
 }
 
 Document::~Document() = default;
@@ -146,12 +244,14 @@ Document::~Document() = default;
 bool Document::loadXml(std::string_view bytes)
 {
     m_impl->doc.reset();
-    if (bytes.size() > static_cast<std::size_t>(INT_MAX))
+    if (bytes.size() > static_cast<std::size_t>(INT_MAX) || hasCrowdedStartTag(bytes))
         return false;
     silenceThread();
+    m_impl->guard = ParseGuard();
+    m_impl->parser->_private = &m_impl->guard;
     XmlPtr<xmlDoc> doc(xmlCtxtReadMemory(m_impl->parser.get(), bytes.data(), static_cast<int>(bytes.size()),
                                          nullptr, "ISO-8859-1", kParseOptions));
-    if (!doc || !m_impl->parser->wellFormed)
+    if (!doc || !m_impl->parser->wellFormed || m_impl->guard.refused)
         return false;
     m_impl->doc = std::move(doc);
     return true;
