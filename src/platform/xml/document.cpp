@@ -175,6 +175,16 @@ void onInternalSubsetRead(void *context, const xmlChar *name, const xmlChar *ext
     }
 }
 
+// Hands libxml2 the next piece of the text being loaded (a std::string_view that shrinks).
+int readPiece(void *context, char *buffer, int length)
+{
+    auto *rest = static_cast<std::string_view *>(context);
+    const std::size_t count = std::min(rest->size(), static_cast<std::size_t>(length));
+    std::memcpy(buffer, rest->data(), count);
+    rest->remove_prefix(count);
+    return static_cast<int>(count);
+}
+
 } // namespace
 
 Node Node::attribute(std::string_view name) const noexcept
@@ -249,8 +259,11 @@ bool Document::loadXml(std::string_view bytes)
     silenceThread();
     m_impl->guard = ParseGuard();
     m_impl->parser->_private = &m_impl->guard;
-    XmlPtr<xmlDoc> doc(xmlCtxtReadMemory(m_impl->parser.get(), bytes.data(), static_cast<int>(bytes.size()),
-                                         nullptr, "ISO-8859-1", kParseOptions));
+    // Read piece by piece rather than from memory: libxml2 copies a memory input whole before it
+    // parses, which would hold a large body once more.
+    std::string_view rest = bytes;
+    XmlPtr<xmlDoc> doc(
+        xmlCtxtReadIO(m_impl->parser.get(), readPiece, nullptr, &rest, nullptr, "ISO-8859-1", kParseOptions));
     if (!doc || !m_impl->parser->wellFormed || m_impl->guard.refused)
         return false;
     m_impl->doc = std::move(doc);

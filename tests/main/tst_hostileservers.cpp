@@ -1,0 +1,342 @@
+// The fetch command against servers that misbehave, through the real window: each fetch ends in
+// the message a user should see (or in the rows of a valid document the server did deliver), with
+// the rows of the previous load kept, the button enabled, and the window able to fetch again.
+// Loopback servers only; the internet layer's timeouts are shortened through its test-only setter,
+// and the https server's certificate comes from a CA made for this run.
+#include <sys/resource.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+#include <httplib.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+#include "mainunit.h"
+#include "platform/net/net.h"
+#include "rawserver.h"
+#include "startup.h"
+#include "ui/errordisplay.h"
+
+using namespace std::chrono_literals;
+using testsupport::RawConnection;
+using testsupport::RawServer;
+using testsupport::response;
+
+namespace {
+
+const QString kConnectionMessage = u"Bağlantı sırasında hata oluştu!"_qs;
+const QString kTransformMessage = u"Transform işleminde hata oluştu!"_qs;
+
+// The document of the good server, loaded before each hostile fetch.
+const std::string kEarlierDocument = "<Tarih_Date Tarih='01.10.2026' Bulten_No='2026/185'>"
+                                     "<Currency CurrencyCode='USD'><Unit>1</Unit><ForexBuying>48.9</ForexBuying></Currency>"
+                                     "<Currency CurrencyCode='EUR'><Unit>1</Unit><ForexBuying>55.6</ForexBuying></Currency>"
+                                     "</Tarih_Date>";
+// A valid document some hostile servers deliver after all.
+const std::string kOtherDocument = "<?xml version='1.0' encoding='UTF-8'?>\n<Tarih_Date Tarih='02.10.2026'>"
+                                   "<Currency CurrencyCode='CHF'><Unit>1</Unit><Isim>İSVİÇRE FRANGI</Isim>"
+                                   "<ForexBuying>58.7026</ForexBuying></Currency></Tarih_Date>\n";
+
+constexpr std::size_t kHugeBody = 256u << 20;
+
+// Under AddressSanitizer freed blocks wait in a quarantine of up to 256 MB instead of being reused.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kAllocatorSlackKb = 256 * 1024;
+#else
+constexpr long kAllocatorSlackKb = 0;
+#endif
+
+long peakResidentKb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// Answers every request on the connection with `answer`.
+RawServer::Handler answering(std::string answer)
+{
+    return [answer](RawConnection &c) {
+        while (c.readRequest())
+            c.send(answer);
+    };
+}
+
+QStringList codes(const TSelvoranForm &form)
+{
+    QStringList list;
+    for (int row = 0; row < form.DSKurlar.rowCount(); ++row)
+        list << form.DSKurlar.index(row, 0).data().toString();
+    return list;
+}
+
+struct Shown
+{
+    QString caption;
+    QString text;
+};
+
+enum class Server { raw, https, httpsTrusted };
+
+struct Case
+{
+    const char *name;
+    Server server;
+    RawServer::Handler handler; // raw: the hostile server; https: unused
+    std::string httpsRedirect;  // https: where it redirects every request ("" serves kOtherDocument)
+    QString message;            // what the user is shown; empty when the rows are replaced
+    QStringList rowsAfter;
+};
+
+} // namespace
+
+class TestHostileServers : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::filesystem::path m_certificates;
+    std::unique_ptr<RawServer> m_good;
+    std::vector<Case> m_cases;
+    QList<Shown> m_shown;
+    std::unique_ptr<platform::ui::ErrorSinkScope> m_sink;
+
+    void makeCertificates()
+    {
+        m_certificates = std::filesystem::temp_directory_path() / ("selvoran-hostile-" + std::to_string(getpid()));
+        std::filesystem::create_directories(m_certificates);
+        const std::string key = "-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
+        const std::string script =
+            "cd '" + m_certificates.string() + "' && printf 'subjectAltName=IP:127.0.0.1\\n' > san.ext && "
+            "openssl req -x509 " + key + " -keyout ca.key -out ca.pem -days 2 -subj '/CN=Selvoran Test CA' && "
+            "openssl req " + key + " -keyout server.key -out server.csr -subj '/CN=127.0.0.1' && "
+            "openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out server.pem "
+            "-days 2 -extfile san.ext";
+        QVERIFY2(std::system(("( " + script + " ) >/dev/null 2>&1").c_str()) == 0,
+                 "openssl could not make the test certificates");
+    }
+
+    void defineCases()
+    {
+        const std::string good = m_good->url() + "/today.xml";
+        const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " +
+                                 std::to_string(kOtherDocument.size()) + "\r\n\r\n";
+        m_cases = {
+            {"accepts and never answers", Server::raw,
+             [](RawConnection &c) {
+                 c.readRequest();
+                 c.stall();
+             },
+             {}, kConnectionMessage, {"USD", "EUR"}},
+            {"stalls mid-body", Server::raw,
+             [head](RawConnection &c) {
+                 c.readRequest();
+                 c.send(head + kOtherDocument.substr(0, 100));
+                 c.stall();
+             },
+             {}, kTransformMessage, {"USD", "EUR"}},
+            {"resets mid-body", Server::raw,
+             [head](RawConnection &c) {
+                 c.readRequest();
+                 c.send(head + kOtherDocument.substr(0, 100));
+                 c.pause(100ms);
+                 c.reset();
+             },
+             {}, kTransformMessage, {"USD", "EUR"}},
+            {"resets before answering", Server::raw,
+             [](RawConnection &c) {
+                 c.readRequest();
+                 c.reset();
+             },
+             {}, kConnectionMessage, {"USD", "EUR"}},
+            {"redirect loop", Server::raw, answering(response("302 Found", "Location: /again\r\n", "weiter")), {},
+             kConnectionMessage, {"USD", "EUR"}},
+            {"redirect to file:", Server::raw,
+             answering(response("302 Found", "Location: file:///etc/passwd\r\n", "")), {}, kConnectionMessage,
+             {"USD", "EUR"}},
+            {"redirect to ftp:", Server::raw,
+             answering(response("301 Moved Permanently", "Location: ftp://127.0.0.1/today.xml\r\n", "")), {},
+             kConnectionMessage, {"USD", "EUR"}},
+            {"redirect from https down to http", Server::httpsTrusted, {}, good, kConnectionMessage, {"USD", "EUR"}},
+            {"256 MiB body", Server::raw,
+             [](RawConnection &c) {
+                 c.readRequest();
+                 c.send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kHugeBody) + "\r\n\r\n");
+                 c.sendPattern(0, kHugeBody);
+             },
+             {}, kTransformMessage, {"USD", "EUR"}},
+            // The head is read, but does not fit the 8192-byte buffer of the header query: the
+            // raw headers stay empty and the body is read as usual.
+            {"head larger than 8 KiB", Server::raw,
+             answering(response("200 OK", "X-Filler: " + std::string(9000, 'a') + "\r\n", kOtherDocument)), {}, {},
+             {"CHF"}},
+            {"head of 1 MiB", Server::raw,
+             answering(response("200 OK", repeatedHeader(1 << 20), kOtherDocument)), {}, kConnectionMessage,
+             {"USD", "EUR"}},
+            {"answer that is not HTTP", Server::raw,
+             [](RawConnection &c) {
+                 c.readRequest();
+                 c.send("SSH-2.0-OpenSSH_9.2p1\r\n" + RawServer::body(4096));
+             },
+             {}, kConnectionMessage, {"USD", "EUR"}},
+            {"invalid chunked encoding", Server::raw,
+             answering(response("200 OK", "Transfer-Encoding: chunked\r\n", "zz\r\n<Tarih_Date/>\r\n0\r\n\r\n")), {},
+             kConnectionMessage, {"USD", "EUR"}},
+            {"chunked encoding broken midway", Server::raw,
+             answering(response("200 OK", "Transfer-Encoding: chunked\r\n",
+                                "40\r\n" + kOtherDocument.substr(0, 64) + "\r\n-5\r\nhello\r\n0\r\n\r\n")),
+             {}, kTransformMessage, {"USD", "EUR"}},
+            {"untrusted TLS certificate", Server::https, {}, {}, kConnectionMessage, {"USD", "EUR"}},
+            // The same https server, its CA trusted: the refusal above is the certificate's doing.
+            {"trusted TLS certificate", Server::httpsTrusted, {}, {}, {}, {"CHF"}},
+        };
+    }
+
+    static std::string repeatedHeader(std::size_t size)
+    {
+        std::string lines;
+        while (lines.size() < size)
+            lines += "X-Filler: " + std::string(100, 'a') + "\r\n";
+        return lines;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        makeCertificates();
+        m_good = std::make_unique<RawServer>(answering(response("200 OK", "Content-Type: text/xml\r\n", kEarlierDocument)));
+        defineCases();
+        // A stalled exchange fails after a second without a byte instead of thirty.
+        platform::net::setTimeoutsForTesting(2000ms, 1000ms);
+        m_sink = std::make_unique<platform::ui::ErrorSinkScope>(
+            [this](const QString &caption, const QString &text) { m_shown.append({caption, text}); });
+    }
+    void cleanupTestCase()
+    {
+        m_sink.reset();
+        platform::net::setTimeoutsForTesting(0ms, 0ms);
+        platform::net::addCaCertificateForTesting("");
+        m_good.reset();
+        std::filesystem::remove_all(m_certificates);
+    }
+
+    void fetchFromHostileServer_data()
+    {
+        QTest::addColumn<int>("index");
+        for (std::size_t i = 0; i < m_cases.size(); ++i)
+            QTest::newRow(m_cases[i].name) << static_cast<int>(i);
+    }
+    void fetchFromHostileServer()
+    {
+        QFETCH(int, index);
+        const Case &c = m_cases[static_cast<std::size_t>(index)];
+
+        TSelvoranForm form;
+        form.LoaderTimer->stop();
+        form.show();
+        form.EditURL->setText(QString::fromStdString(m_good->url() + "/today.xml"));
+        QTest::mouseClick(form.ButtonFetch, Qt::LeftButton);
+        QCOMPARE(codes(form), (QStringList{"USD", "EUR"}));
+        const QString bulletin = form.LabelBulletin->text();
+        m_shown.clear();
+
+        // The hostile server.
+        std::unique_ptr<RawServer> raw;
+        std::unique_ptr<httplib::SSLServer> https;
+        std::thread httpsThread;
+        int httpsPort = 0;
+        QString url;
+        if (c.server == Server::raw) {
+            raw = std::make_unique<RawServer>(c.handler);
+            url = QString::fromStdString(raw->url() + "/today.xml");
+        } else {
+            https = std::make_unique<httplib::SSLServer>((m_certificates / "server.pem").c_str(),
+                                                         (m_certificates / "server.key").c_str());
+            const std::string redirect = c.httpsRedirect;
+            https->Get(".*", [redirect](const httplib::Request &, httplib::Response &res) {
+                if (redirect.empty())
+                    res.set_content(kOtherDocument, "text/xml");
+                else
+                    res.set_redirect(redirect);
+            });
+            httpsPort = https->bind_to_any_port("127.0.0.1");
+            httpsThread = std::thread([&https] { https->listen_after_bind(); });
+            url = QStringLiteral("https://127.0.0.1:%1/today.xml").arg(httpsPort);
+        }
+        platform::net::addCaCertificateForTesting(
+            c.server == Server::httpsTrusted ? (m_certificates / "ca.pem").string() : std::string());
+
+        const std::size_t goodRequests = m_good->requests().size();
+        const long peakBefore = peakResidentKb();
+        QElapsedTimer clock;
+        clock.start();
+        form.EditURL->setText(url);
+        QTest::mouseClick(form.ButtonFetch, Qt::LeftButton);
+        const qint64 elapsed = clock.elapsed();
+        const long grownKb = peakResidentKb() - peakBefore;
+        qInfo("%s: %s in %lld ms, peak memory grew by %ld MB", c.name,
+              m_shown.isEmpty() ? "rows replaced" : qPrintable(m_shown.value(0).text), elapsed, grownKb / 1024);
+
+        if (https) {
+            https->stop();
+            httpsThread.join();
+        }
+        raw.reset();
+        platform::net::addCaCertificateForTesting("");
+
+        if (c.message.isEmpty()) {
+            QCOMPARE(m_shown.size(), 0);
+        } else {
+            QCOMPARE(m_shown.size(), 1);
+            QCOMPARE(m_shown[0].caption, u"Selvoran"_qs);
+            QCOMPARE(m_shown[0].text, c.message);
+            QCOMPARE(form.LabelBulletin->text(), bulletin);
+        }
+        QCOMPARE(codes(form), c.rowsAfter);
+        QVERIFY(form.ButtonFetch->isEnabled());
+        QCOMPARE(m_good->requests().size(), goodRequests); // no redirect reached the plain server
+        if (std::string(c.name) == "256 MiB body") {
+            // The body is held by the response and once more as the command's text; the parser
+            // reads that text in pieces and adds little of its own.
+            const long bodyKb = static_cast<long>(kHugeBody >> 10);
+            QVERIFY2(grownKb < bodyKb * 5 / 2 + kAllocatorSlackKb, qPrintable(QString::number(grownKb)));
+        }
+
+        // The window is still usable: the next fetch from the good server works.
+        m_shown.clear();
+        form.EditURL->setText(QString::fromStdString(m_good->url() + "/today.xml"));
+        QTest::mouseClick(form.ButtonFetch, Qt::LeftButton);
+        QCOMPARE(m_shown.size(), 0);
+        QCOMPARE(codes(form), (QStringList{"USD", "EUR"}));
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    std::signal(SIGPIPE, SIG_IGN);
+    for (const char *name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY",
+                             "no_proxy", "NO_PROXY"})
+        unsetenv(name);
+    const platform::net::GlobalInit internetLayer;
+    QApplication app(argc, argv);
+    setUpApplication(app);
+    TestHostileServers test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_hostileservers.moc"
