@@ -53,6 +53,7 @@ const std::string kOtherDocument = "<?xml version='1.0' encoding='UTF-8'?>\n<Tar
                                    "<ForexBuying>58.7026</ForexBuying></Currency></Tarih_Date>\n";
 
 constexpr std::size_t kHugeBody = 256u << 20;
+constexpr std::size_t kBodyLimit = 512u << 20; // the internet layer's limit
 
 // Under AddressSanitizer freed blocks wait in a quarantine of up to 256 MB instead of being reused.
 #if defined(__SANITIZE_ADDRESS__)
@@ -101,6 +102,7 @@ struct Case
     std::string httpsRedirect;  // https: where it redirects every request ("" serves kOtherDocument)
     QString message;            // what the user is shown; empty when the rows are replaced
     QStringList rowsAfter;
+    std::chrono::milliseconds exchangeLimit{0}; // the layer's limit on a whole exchange; 0: its own
 };
 
 } // namespace
@@ -150,6 +152,16 @@ private:
                  c.stall();
              },
              {}, kTransformMessage, {"USD", "EUR"}},
+            // A byte now and then keeps the idle timeout from firing; the limit on the whole
+            // exchange ends it.
+            {"trickles a byte at a time", Server::raw,
+             [head](RawConnection &c) {
+                 c.readRequest();
+                 c.send(head);
+                 for (std::size_t i = 0; c.send(kOtherDocument.substr(i % 50, 1)); ++i)
+                     c.pause(200ms);
+             },
+             {}, kTransformMessage, {"USD", "EUR"}, 3000ms},
             {"resets mid-body", Server::raw,
              [head](RawConnection &c) {
                  c.readRequest();
@@ -178,6 +190,17 @@ private:
                  c.readRequest();
                  c.send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kHugeBody) + "\r\n\r\n");
                  c.sendPattern(0, kHugeBody);
+             },
+             {}, kTransformMessage, {"USD", "EUR"}},
+            // A body without end is refused once it passes 512 MiB, before it exhausts the memory.
+            {"endless body", Server::raw,
+             [](RawConnection &c) {
+                 c.readRequest();
+                 c.send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n");
+                 for (std::size_t offset = 0;; offset += 65536) {
+                     if (!c.send("10000\r\n") || !c.sendPattern(offset, 65536) || !c.send("\r\n"))
+                         break;
+                 }
              },
              {}, kTransformMessage, {"USD", "EUR"}},
             // The head is read, but does not fit the 8192-byte buffer of the header query: the
@@ -221,8 +244,6 @@ private slots:
         makeCertificates();
         m_good = std::make_unique<RawServer>(answering(response("200 OK", "Content-Type: text/xml\r\n", kEarlierDocument)));
         defineCases();
-        // A stalled exchange fails after a second without a byte instead of thirty.
-        platform::net::setTimeoutsForTesting(2000ms, 1000ms);
         m_sink = std::make_unique<platform::ui::ErrorSinkScope>(
             [this](const QString &caption, const QString &text) { m_shown.append({caption, text}); });
     }
@@ -281,6 +302,8 @@ private slots:
         platform::net::addCaCertificateForTesting(
             c.server == Server::httpsTrusted ? (m_certificates / "ca.pem").string() : std::string());
 
+        // A stalled exchange fails after a second without a byte instead of thirty.
+        platform::net::setTimeoutsForTesting(2000ms, 1000ms, c.exchangeLimit);
         const std::size_t goodRequests = m_good->requests().size();
         const long peakBefore = peakResidentKb();
         QElapsedTimer clock;
@@ -310,10 +333,11 @@ private slots:
         QCOMPARE(codes(form), c.rowsAfter);
         QVERIFY(form.ButtonFetch->isEnabled());
         QCOMPARE(m_good->requests().size(), goodRequests); // no redirect reached the plain server
-        if (std::string(c.name) == "256 MiB body") {
+        const std::string name = c.name;
+        if (name == "256 MiB body" || name == "endless body") {
             // The body is held by the response and once more as the command's text; the parser
             // reads that text in pieces and adds little of its own.
-            const long bodyKb = static_cast<long>(kHugeBody >> 10);
+            const long bodyKb = static_cast<long>((name == "endless body" ? kBodyLimit : kHugeBody) >> 10);
             QVERIFY2(grownKb < bodyKb * 5 / 2 + kAllocatorSlackKb, qPrintable(QString::number(grownKb)));
         }
 

@@ -25,6 +25,13 @@ using std::chrono::milliseconds;
 
 constexpr milliseconds defaultConnectTimeout{30000};
 constexpr milliseconds defaultIdleTimeout{30000};
+// A server that trickles a byte now and then never trips the idle timeout: no exchange may take
+// longer than this in all, so the window that waits for it is never blocked for good.
+constexpr milliseconds defaultExchangeLimit{120000};
+// A body is held in memory by the caller: one that goes on beyond this is refused rather than
+// left to exhaust the memory. Far above any rates document, and above the largest body the
+// program is meant to survive (256 MiB).
+constexpr std::size_t maxBodyBytes = std::size_t{512} << 20;
 constexpr long maxRedirects = 10;
 // A response head larger than this is treated as hostile rather than buffered.
 constexpr std::size_t maxHeadBytes = 256 * 1024;
@@ -72,6 +79,7 @@ struct Settings
 {
     milliseconds connectTimeout = defaultConnectTimeout;
     milliseconds idleTimeout = defaultIdleTimeout;
+    milliseconds exchangeLimit = defaultExchangeLimit;
     std::string caFile;
 };
 
@@ -286,6 +294,8 @@ private:
     bool m_finished = false;
     Error m_result = Error::none;
     Clock::time_point m_lastActivity;
+    Clock::time_point m_exchangeDeadline;
+    std::size_t m_bodyBytes = 0;
     curl_off_t m_lastUpload = 0;
 };
 
@@ -336,6 +346,7 @@ bool Request::send(std::string_view headers, std::string_view optional)
     if (m_state != State::opened)
         return fail(Error::wrongState);
     m_settings = currentSettings();
+    m_exchangeDeadline = Clock::now() + m_settings.exchangeLimit;
     m_easy.reset(curl_easy_init());
     m_multi.reset(curl_multi_init());
     if (!m_easy || !m_multi)
@@ -448,7 +459,7 @@ bool Request::pump(Done done)
         if (done() || m_finished)
             break;
         const auto now = Clock::now();
-        const auto deadline = m_lastActivity + m_settings.idleTimeout;
+        const auto deadline = std::min(m_lastActivity + m_settings.idleTimeout, m_exchangeDeadline);
         if (now >= deadline) {
             m_state = State::failed;
             m_finished = true;
@@ -580,6 +591,11 @@ std::size_t Request::write(const char *data, std::size_t size)
         m_paused = true;
         return CURL_WRITEFUNC_PAUSE;
     }
+    if (size > maxBodyBytes - m_bodyBytes) {
+        m_abortError = Error::invalidResponse;
+        return 0; // ends the transfer; the reads report the failure after the bytes before it
+    }
+    m_bodyBytes += size;
     std::size_t taken = 0;
     if (m_target != nullptr && pendingSize() == 0) {
         taken = std::min(size, m_targetSize - m_targetFilled);
@@ -924,11 +940,12 @@ Error lastError()
     return t_lastError;
 }
 
-void setTimeoutsForTesting(milliseconds connect, milliseconds idle)
+void setTimeoutsForTesting(milliseconds connect, milliseconds idle, milliseconds exchange)
 {
     std::lock_guard lock(g_settingsMutex);
     g_settings.connectTimeout = connect.count() > 0 ? connect : defaultConnectTimeout;
     g_settings.idleTimeout = idle.count() > 0 ? idle : defaultIdleTimeout;
+    g_settings.exchangeLimit = exchange.count() > 0 ? exchange : defaultExchangeLimit;
 }
 
 void addCaCertificateForTesting(const std::string &pemFile)

@@ -129,15 +129,18 @@ bool queryDataAvailable(Handle request, std::size_t &available);
 
 /// Reads up to size body bytes into buffer, waiting for the network when nothing is buffered.
 /// read is 0 with success at the end of the body. False when the exchange failed (timeout, reset,
-/// a body cut short...); bytes received before the failure have been returned by earlier reads.
+/// a body cut short, a body beyond 512 MiB, an exchange over 120 s in all...); bytes received
+/// before the failure have been returned by earlier reads.
 bool readFile(Handle request, char *buffer, std::size_t size, std::size_t &read);
 
 /// The error left by the last failed call of this layer on this thread.
 Error lastError();
 
-/// Test-only: shortens the connect timeout and the time allowed without receiving a byte
-/// (30 s each by default) for requests sent afterwards. Zero restores the defaults.
-void setTimeoutsForTesting(std::chrono::milliseconds connect, std::chrono::milliseconds idle);
+/// Test-only: shortens the connect timeout, the time allowed without receiving a byte (30 s each
+/// by default) and the time allowed for a whole exchange (120 s) for requests sent afterwards.
+/// Zero restores a default.
+void setTimeoutsForTesting(std::chrono::milliseconds connect, std::chrono::milliseconds idle,
+                           std::chrono::milliseconds exchange = std::chrono::milliseconds(0));
 
 /// Test-only: trusts the CA certificates of a PEM file in addition to the system's CA store for
 /// requests sent afterwards; an empty path removes it. Verification itself always stays on.
