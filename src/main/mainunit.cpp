@@ -288,30 +288,32 @@ void TSelvoranForm::showEvent(QShowEvent *event)
     }
 }
 
-// Centres the whole window, frame included, on its screen's available area. Before the window
-// manager has framed the window its frame is unknown; then the client area is centred, and the
-// window is centred again once when the frame becomes known, unless it has been moved meanwhile.
+// Centres the whole window, frame included, on its screen's available area. The window manager
+// frames the window only once it is mapped: until then the frame counts as nothing, and when its
+// size becomes known the window is centred again, once, unless it has been moved meanwhile.
 void TSelvoranForm::centreOnScreen()
 {
+    QWindow *window = windowHandle();
     const QScreen *screen = this->screen();
-    if (!screen)
+    if (!window || !screen)
         return;
-    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    const QMargins frame = window->frameMargins();
     const QSize outer = size().grownBy(frame);
     const QRect area = screen->availableGeometry();
     m_requestedPos = area.topLeft() + QPoint((area.width() - outer.width()) / 2, (area.height() - outer.height()) / 2);
     m_frameCentrePending = frame.isNull();
-    move(m_requestedPos);
+    window->setFramePosition(m_requestedPos);
 }
 
 bool TSelvoranForm::event(QEvent *event)
 {
     const bool result = QWidget::event(event);
     if (m_frameCentrePending && (event->type() == QEvent::Move || event->type() == QEvent::WindowActivate)) {
-        const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-        if (!frame.isNull()) {
+        const QWindow *window = windowHandle();
+        if (window && !window->frameMargins().isNull()) {
             m_frameCentrePending = false;
-            if (pos() == m_requestedPos)
+            // Depending on the platform the request placed the frame or the client area there.
+            if (window->framePosition() == m_requestedPos || window->position() == m_requestedPos)
                 centreOnScreen();
         }
     }
