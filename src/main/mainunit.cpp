@@ -122,7 +122,6 @@ void TSelvoranForm::createControls()
 {
     setObjectName(QStringLiteral("SelvoranForm"));
     setWindowTitle(QStringLiteral("Selvoran"));
-    setWindowIcon(selvoranIcon());
     // Fixed size, title bar with system menu, minimize and close; no maximize button.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
@@ -284,6 +283,9 @@ void TSelvoranForm::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (!m_shownOnce) {
         m_shownOnce = true;
+        // Decoding the icon's images takes a few milliseconds: do it as the window appears, not
+        // before the start-up fetch is armed.
+        setWindowIcon(selvoranIcon());
         centreOnScreen();
     }
 }

@@ -250,8 +250,6 @@ private slots:
         QVERIFY(flags & Qt::WindowSystemMenuHint);
         QCOMPARE(form->font().family(), u"Tahoma"_qs);
         QCOMPARE(form->font().pixelSize(), 11);
-        for (int size : {16, 24, 32, 48, 128, 256})
-            QCOMPARE(form->windowIcon().pixmap(size, size).size(), QSize(size, size));
 
         QCOMPARE(form->Label1->text(), u"TCMB Kur URL"_qs);
         QCOMPARE(form->ButtonFetch->text(), u"Getir"_qs);
@@ -306,11 +304,14 @@ private slots:
         }
     }
 
-    // Shown, the window is centred on its screen and the keyboard starts in the URL box.
+    // Shown, the window has its icon, is centred on its screen and the keyboard starts in the
+    // URL box.
     void placementAndTabOrder()
     {
         auto form = quietForm();
         showAndActivate(*form);
+        for (int size : {16, 24, 32, 48, 128, 256})
+            QCOMPARE(form->windowIcon().pixmap(size, size).size(), QSize(size, size));
         const QRect area = form->screen()->availableGeometry();
         const QRect frame = form->frameGeometry();
         QVERIFY2(qAbs(frame.center().x() - area.center().x()) <= 1, qPrintable(QString::number(frame.x())));
