@@ -3,7 +3,6 @@
 #include <QIconEngine>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QStyleOptionFocusRect>
 #include <QStylePainter>
 #include <QToolButton>
