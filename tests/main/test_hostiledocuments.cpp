@@ -215,6 +215,20 @@ const Case kCases[] = {
                 "<Currency CurrencyCode='USD'/></Tarih_Date>";
      },
      Outcome::table({{"USD", ""}}), 64 * 1024},
+    // Every prefixed name would be looked up through 40,000 declarations in scope.
+    {"ThousandsOfNamespacesInScope",
+     [] {
+         std::string doc = "<Tarih_Date>";
+         for (int level = 0; level < 200; ++level) {
+             doc += "<e";
+             for (int i = 0; i < 200; ++i)
+                 doc += " xmlns:p" + std::to_string(level) + "_" + std::to_string(i) + "='urn:x'";
+             doc += ">";
+         }
+         doc += repeat("<p0_0:a/>", 400000) + repeat("</e>", 200);
+         return doc + "<Currency CurrencyCode='USD'/></Tarih_Date>";
+     },
+     Outcome::message(), 64 * 1024},
     {"CurrencyOutsideTheRoot",
      [] { return std::string("<Kurlar><Currency CurrencyCode='USD'/></Kurlar>"); },
      Outcome::table({}), 16 * 1024},

@@ -133,10 +133,16 @@ bool hasCrowdedStartTag(std::string_view bytes) noexcept
     return false;
 }
 
-// A document refused while it is parsed, and why the parser was stopped.
+// libxml2 looks a prefixed name up through every namespace declaration in scope, one by one:
+// with thousands of them in scope, a 2 MB document takes half a minute. Rates documents declare
+// none; a document that declares more than this many is refused.
+constexpr int kMaxNamespaces = 256;
+
+// What is counted while a document is parsed, and whether the parser was stopped.
 struct ParseGuard
 {
     bool refused = false;
+    int namespaces = 0;
 };
 
 void refuse(xmlParserCtxtPtr ctxt)
@@ -159,6 +165,21 @@ void onEntityDecl(void *context, const xmlChar *name, int type, const xmlChar *p
         }
     }
     xmlSAX2EntityDecl(context, name, type, publicId, systemId, content);
+}
+
+void onStartElement(void *context, const xmlChar *localName, const xmlChar *prefix, const xmlChar *uri,
+                    int namespaceCount, const xmlChar **namespaces, int attributeCount, int defaultedCount,
+                    const xmlChar **attributes)
+{
+    auto *ctxt = static_cast<xmlParserCtxtPtr>(context);
+    auto *guard = static_cast<ParseGuard *>(ctxt->_private);
+    guard->namespaces += namespaceCount;
+    if (guard->namespaces > kMaxNamespaces) {
+        refuse(ctxt); // no further callbacks: the element is not opened, so none is closed
+        return;
+    }
+    xmlSAX2StartElementNs(context, localName, prefix, uri, namespaceCount, namespaces, attributeCount,
+                          defaultedCount, attributes);
 }
 
 // Called once the document's internal DTD subset has been read. Attribute defaults declared
@@ -247,6 +268,7 @@ Document::Document() : m_impl(std::make_unique<Impl>())
     m_impl->parser->sax->serror = ignoreError;
     m_impl->parser->sax->entityDecl = onEntityDecl;
     m_impl->parser->sax->externalSubset = onInternalSubsetRead;
+    m_impl->parser->sax->startElementNs = onStartElement;
 }
 
 Document::~Document() = default;
