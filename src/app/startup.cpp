@@ -19,6 +19,13 @@
 
 QString tahomaFontFolder()
 {
+    // The mended copies of an installed program, then those of the build tree, then the faces
+    // as Wine ships them.
+    for (const char *folder : {SELVORAN_INSTALLED_FONT_DIR, SELVORAN_MENDED_FONT_DIR}) {
+        const QString path = QString::fromUtf8(folder);
+        if (QFile::exists(QDir(path).filePath(QStringLiteral("tahoma.ttf"))))
+            return path;
+    }
     return QStringLiteral(SELVORAN_TAHOMA_DIR);
 }
 

@@ -4,7 +4,9 @@
 
 class QApplication;
 
-/// Folder of the Tahoma-compatible face that Debian's fonts-wine ships (fontconfig does not scan it).
+/// Folder of a Tahoma-compatible face: the copies of Debian's fonts-wine faces that the build
+/// mends (installed or in the build tree) when there are any, else fonts-wine's own folder, which
+/// fontconfig does not scan.
 QString tahomaFontFolder();
 
 /// Prepares the application object before the window is created: name, title "Selvoran", version,

@@ -1,6 +1,8 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QPainterPath>
+#include <QRawFont>
 #include <QtTest>
 
 #include "startup.h"
@@ -37,6 +39,22 @@ private slots:
         QFont bold = font;
         bold.setBold(true);
         QVERIFY(QFontInfo(bold).bold());
+
+        // The capital dotted I is drawn where the I is, for both weights: Turkish names such
+        // as "İNGİLİZ" must not break up around it.
+        for (bool isBold : {false, true}) {
+            QFont large(u"Tahoma"_qs);
+            large.setPixelSize(100);
+            large.setBold(isBold);
+            const QRawFont raw = QRawFont::fromFont(large);
+            const QList<quint32> glyphs = raw.glyphIndexesForString(u"I\u0130"_qs);
+            QCOMPARE(glyphs.size(), 2);
+            const QRectF plain = raw.pathForGlyph(glyphs[0]).boundingRect();
+            const QRectF dotted = raw.pathForGlyph(glyphs[1]).boundingRect();
+            QVERIFY2(qAbs(plain.center().x() - dotted.center().x()) < 2.0,
+                     qPrintable(u"I centred at %1, dotted I at %2"_qs.arg(plain.center().x())
+                                    .arg(dotted.center().x())));
+        }
     }
 
     // A missing folder is no error: Qt falls back to another face without complaint.
