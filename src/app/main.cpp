@@ -10,7 +10,10 @@
 int main(int argc, char *argv[])
 {
     const platform::net::GlobalInit internetLayer; // before any internet call, gone after the last
+    std::jthread fontConfig = warmUpFontConfig(); // while the application connects to the display
     QApplication app(argc, argv);
+    if (fontConfig.joinable())
+        fontConfig.join();
     setUpApplication(app);
     TSelvoranForm SelvoranForm;
     SelvoranForm.show();

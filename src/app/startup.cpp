@@ -1,6 +1,9 @@
 #include "startup.h"
 
 #include <memory>
+#include <system_error>
+
+#include <fontconfig/fontconfig.h>
 
 #include <QApplication>
 #include <QDir>
@@ -27,6 +30,16 @@ QString tahomaFontFolder()
             return path;
     }
     return QStringLiteral(SELVORAN_TAHOMA_DIR);
+}
+
+std::jthread warmUpFontConfig()
+{
+    try {
+        // FcInit is safe to call from several threads; Qt's own later call finds it done.
+        return std::jthread([] { FcInit(); });
+    } catch (const std::system_error &) {
+        return {};
+    }
 }
 
 bool loadTurkishTranslation(QApplication &app)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <thread>
+
 #include <QString>
 
 class QApplication;
@@ -21,3 +23,9 @@ bool loadTurkishTranslation(QApplication &app);
 /// `folder`. False when Tahoma is still unknown afterwards (files absent); Qt then falls back to
 /// another sans-serif face without complaint.
 bool ensureTahoma(const QString &folder);
+
+/// Starts loading fontconfig's configuration and font caches on a thread of its own, so that this
+/// work, which the window's first text needs, overlaps the application object's connection to the
+/// display instead of following it. Join the thread before the first font is used. When no thread
+/// can be started the result is not joinable and Qt loads fontconfig itself when it needs it.
+std::jthread warmUpFontConfig();
