@@ -7,11 +7,11 @@
 #include <cstring>
 #include <string_view>
 
-#include "core/exception.h"
-#include "ratereader.h"
-#include "ratetable.h"
-#include "text/codepage.h"
-#include "text/formatsettings.h"
+#include "main/ratereader.h"
+#include "main/ratetable.h"
+#include "platform/core/exception.h"
+#include "platform/text/codepage.h"
+#include "platform/text/formatsettings.h"
 
 namespace {
 

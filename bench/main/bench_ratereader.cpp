@@ -13,8 +13,8 @@
 #include <libxml/xpath.h>
 #include <sys/resource.h>
 
-#include "ratereader.h"
-#include "ratetable.h"
+#include "main/ratereader.h"
+#include "main/ratetable.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 // closes the internet session.
 #include <QApplication>
 
-#include "mainunit.h"
+#include "app/startup.h"
+#include "main/mainunit.h"
 #include "platform/net/net.h"
-#include "startup.h"
 
 int main(int argc, char *argv[])
 {

@@ -1,4 +1,4 @@
-#include "mainunit.h"
+#include "main/mainunit.h"
 
 #include <algorithm>
 #include <iterator>
@@ -17,13 +17,13 @@
 #include <QUrl>
 #include <QWindow>
 
-#include "core/exception.h"
 #include "internet/internet.h"
-#include "ratetable.h"
-#include "ui/dbgrid.h"
-#include "ui/dbnavigator.h"
-#include "ui/errordisplay.h"
-#include "ui/linklabel.h"
+#include "main/ratetable.h"
+#include "platform/core/exception.h"
+#include "platform/ui/dbgrid.h"
+#include "platform/ui/dbnavigator.h"
+#include "platform/ui/errordisplay.h"
+#include "platform/ui/linklabel.h"
 
 #ifndef SELVORAN_HOME_URL
 #error "SELVORAN_HOME_URL must come from the build"

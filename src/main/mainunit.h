@@ -16,10 +16,10 @@
 
 #include <QWidget>
 
-#include "data/table.h"
-#include "ratereader.h"
-#include "text/formatsettings.h"
-#include "ui/datasource.h"
+#include "main/ratereader.h"
+#include "platform/data/table.h"
+#include "platform/text/formatsettings.h"
+#include "platform/ui/datasource.h"
 
 class QLabel;
 class QLineEdit;

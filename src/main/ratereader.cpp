@@ -1,9 +1,9 @@
-#include "ratereader.h"
+#include "main/ratereader.h"
 
-#include "core/exception.h"
-#include "text/codepage.h"
-#include "text/conversions.h"
-#include "xml/document.h"
+#include "platform/core/exception.h"
+#include "platform/text/codepage.h"
+#include "platform/text/conversions.h"
+#include "platform/xml/document.h"
 
 using platform::data::Field;
 using platform::data::Table;

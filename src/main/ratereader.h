@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "data/table.h"
-#include "text/formatsettings.h"
+#include "platform/data/table.h"
+#include "platform/text/formatsettings.h"
 
 /// The bulletin a rates document carries on its root element.
 struct RatesBulletin

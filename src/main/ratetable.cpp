@@ -1,4 +1,4 @@
-#include "ratetable.h"
+#include "main/ratetable.h"
 
 using platform::data::FieldType;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/table.h"
+#include "platform/data/table.h"
 
 /// Name of the rate table; its field objects are this name followed by the column's name.
 inline constexpr char kRateTableName[] = "CDSKurlar";

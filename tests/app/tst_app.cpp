@@ -5,7 +5,7 @@
 #include <QRawFont>
 #include <QtTest>
 
-#include "startup.h"
+#include "app/startup.h"
 
 class TestApp : public QObject
 {

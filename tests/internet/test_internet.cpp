@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
-#include "rawserver.h"
+#include "support/rawserver.h"
 
 using namespace std::chrono_literals;
 using testsupport::RawConnection;

@@ -17,10 +17,10 @@
 
 #include <gtest/gtest.h>
 
-#include "core/exception.h"
-#include "ratereader.h"
-#include "ratetable.h"
-#include "text/codepage.h"
+#include "main/ratereader.h"
+#include "main/ratetable.h"
+#include "platform/core/exception.h"
+#include "platform/text/codepage.h"
 
 using platform::data::Table;
 using namespace std::string_literals;

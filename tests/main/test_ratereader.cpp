@@ -13,9 +13,9 @@
 
 #include <QLocale>
 
-#include "core/exception.h"
-#include "ratereader.h"
-#include "ratetable.h"
+#include "main/ratereader.h"
+#include "main/ratetable.h"
+#include "platform/core/exception.h"
 
 using platform::data::FieldType;
 using platform::data::Table;

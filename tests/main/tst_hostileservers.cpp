@@ -26,11 +26,11 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "mainunit.h"
+#include "app/startup.h"
+#include "main/mainunit.h"
 #include "platform/net/net.h"
-#include "rawserver.h"
-#include "startup.h"
-#include "ui/errordisplay.h"
+#include "platform/ui/errordisplay.h"
+#include "support/rawserver.h"
 
 using namespace std::chrono_literals;
 using testsupport::RawConnection;

@@ -34,13 +34,13 @@
 #include <QToolButton>
 #include <QtTest>
 
-#include "mainunit.h"
+#include "app/startup.h"
+#include "main/mainunit.h"
 #include "platform/net/net.h"
-#include "startup.h"
-#include "ui/dbgrid.h"
-#include "ui/dbnavigator.h"
-#include "ui/errordisplay.h"
-#include "ui/linklabel.h"
+#include "platform/ui/dbgrid.h"
+#include "platform/ui/dbnavigator.h"
+#include "platform/ui/errordisplay.h"
+#include "platform/ui/linklabel.h"
 
 using namespace std::chrono_literals;
 using platform::ui::DBNavigator;

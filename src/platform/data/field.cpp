@@ -1,13 +1,13 @@
-#include "data/field.h"
+#include "platform/data/field.h"
 
 #include <charconv>
 #include <cmath>
 #include <limits>
 
-#include "core/exception.h"
-#include "data/table.h"
-#include "text/codepage.h"
-#include "text/formatsettings.h"
+#include "platform/core/exception.h"
+#include "platform/data/table.h"
+#include "platform/text/codepage.h"
+#include "platform/text/formatsettings.h"
 
 namespace platform::data {
 

@@ -1,8 +1,8 @@
-#include "data/table.h"
+#include "platform/data/table.h"
 
 #include <algorithm>
 
-#include "core/exception.h"
+#include "platform/core/exception.h"
 
 namespace platform::data {
 

@@ -6,7 +6,7 @@
 
 #include <QString>
 
-#include "data/field.h"
+#include "platform/data/field.h"
 
 namespace platform::data {
 

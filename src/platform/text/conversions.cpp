@@ -1,4 +1,4 @@
-#include "text/conversions.h"
+#include "platform/text/conversions.h"
 
 #include <charconv>
 #include <cmath>

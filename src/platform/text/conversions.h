@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "text/formatsettings.h"
+#include "platform/text/formatsettings.h"
 
 namespace platform::text {
 

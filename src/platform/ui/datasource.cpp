@@ -1,4 +1,4 @@
-#include "datasource.h"
+#include "platform/ui/datasource.h"
 
 #include <QIcon>
 #include <QPainter>

@@ -3,7 +3,7 @@
 #include <QAbstractTableModel>
 #include <QStringList>
 
-#include "data/table.h"
+#include "platform/data/table.h"
 
 namespace platform::ui {
 

@@ -1,4 +1,4 @@
-#include "dbgrid.h"
+#include "platform/ui/dbgrid.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -6,7 +6,7 @@
 #include <QKeyEvent>
 #include <QScopedValueRollback>
 
-#include "ui/datasource.h"
+#include "platform/ui/datasource.h"
 
 namespace platform::ui {
 

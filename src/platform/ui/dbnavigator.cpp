@@ -1,4 +1,4 @@
-#include "dbnavigator.h"
+#include "platform/ui/dbnavigator.h"
 
 #include <QIconEngine>
 #include <QKeyEvent>
@@ -7,8 +7,8 @@
 #include <QStylePainter>
 #include <QToolButton>
 
-#include "ui/datasource.h"
-#include "ui/errordisplay.h"
+#include "platform/ui/datasource.h"
+#include "platform/ui/errordisplay.h"
 
 namespace platform::ui {
 

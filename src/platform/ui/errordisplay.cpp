@@ -1,4 +1,4 @@
-#include "errordisplay.h"
+#include "platform/ui/errordisplay.h"
 
 #include <exception>
 #include <utility>
@@ -7,7 +7,7 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 
-#include "core/exception.h"
+#include "platform/core/exception.h"
 
 namespace platform::ui {
 

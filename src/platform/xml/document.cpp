@@ -1,4 +1,4 @@
-#include "xml/document.h"
+#include "platform/xml/document.h"
 
 #include <algorithm>
 #include <climits>
@@ -13,7 +13,7 @@
 #include <libxml/xmlerror.h>
 #include <libxml/xpath.h>
 
-#include "core/exception.h"
+#include "platform/core/exception.h"
 
 namespace platform::xml {
 

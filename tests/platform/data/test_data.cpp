@@ -6,8 +6,8 @@
 
 #include <QLocale>
 
-#include "core/exception.h"
-#include "data/table.h"
+#include "platform/core/exception.h"
+#include "platform/data/table.h"
 
 using namespace platform::data;
 

@@ -12,7 +12,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "rawserver.h"
+#include "support/rawserver.h"
 
 using namespace std::chrono_literals;
 using testsupport::RawConnection;

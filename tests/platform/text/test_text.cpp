@@ -8,9 +8,9 @@
 
 #include <QLocale>
 
-#include "text/codepage.h"
-#include "text/conversions.h"
-#include "text/formatsettings.h"
+#include "platform/text/codepage.h"
+#include "platform/text/conversions.h"
+#include "platform/text/formatsettings.h"
 
 using namespace platform::text;
 

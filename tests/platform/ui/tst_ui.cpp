@@ -14,13 +14,13 @@
 #include <QToolButton>
 #include <QtTest>
 
-#include "core/exception.h"
-#include "data/table.h"
-#include "ui/datasource.h"
-#include "ui/dbgrid.h"
-#include "ui/dbnavigator.h"
-#include "ui/errordisplay.h"
-#include "ui/linklabel.h"
+#include "platform/core/exception.h"
+#include "platform/data/table.h"
+#include "platform/ui/datasource.h"
+#include "platform/ui/dbgrid.h"
+#include "platform/ui/dbnavigator.h"
+#include "platform/ui/errordisplay.h"
+#include "platform/ui/linklabel.h"
 
 using platform::data::FieldType;
 using platform::data::Table;

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
-#include "xml/document.h"
+#include "platform/xml/document.h"
 
 using platform::xml::Document;
 using platform::xml::Node;
