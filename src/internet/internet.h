@@ -49,7 +49,7 @@ public:
     /// Sets slot index for 0 <= index <= 11; any other index is ignored.
     void SetValue(int index, const std::string &text);
     void SetRawHeaders(const std::string &text);
-    /// The whole body from its first byte to its last, whatever the stream's position.
+    /// The whole body from its first byte to its last, zero bytes included.
     std::string GetContentText() const;
 };
 

@@ -1,7 +1,7 @@
 #include "main/mainunit.h"
 
 #include <algorithm>
-#include <iterator>
+#include <array>
 #include <memory>
 
 #include <QDesktopServices>
@@ -38,17 +38,27 @@ constexpr int kClientHeight = 347;
 constexpr int kLoaderInterval = 100; // ms from the window's creation to the first fetch
 constexpr int kLinkRight = 625;      // the link's right edge lines up with the grid's
 
-// Titles and widths of the grid's columns, in the table's column order; 0 takes a width that
-// fits the title.
+// Titles and widths of the grid's columns, indexed by RateColumn; 0 takes a width that fits the
+// title.
 struct ColumnLook
 {
     const char16_t *title;
     int width;
 };
-constexpr ColumnLook kColumns[] = {
-    {u"Döviz Kodu", 0},  {u"Birim", 48},         {u"Döviz Cinsi", 192},  {u"Döviz Alış", 0},
-    {u"Döviz Satış", 0}, {u"Efektif Alış", 0}, {u"Efektif Satış", 0},
-};
+constexpr std::array<ColumnLook, kRateColumnCount> kColumnLooks = [] {
+    std::array<ColumnLook, kRateColumnCount> looks{};
+    looks[DovizKodu] = {u"Döviz Kodu", 0};
+    looks[Birim] = {u"Birim", 48};
+    looks[DovizCinsi] = {u"Döviz Cinsi", 192};
+    looks[DovizAlis] = {u"Döviz Alış", 0};
+    looks[DovizSatis] = {u"Döviz Satış", 0};
+    looks[EfektifAlis] = {u"Efektif Alış", 0};
+    looks[EfektifSatis] = {u"Efektif Satış", 0};
+    return looks;
+}();
+static_assert(std::none_of(kColumnLooks.begin(), kColumnLooks.end(),
+                           [](const ColumnLook &look) { return look.title == nullptr; }),
+              "every rate column needs a title in the grid");
 constexpr int kDefaultColumnWidth = 64;
 
 // The rate table gets its columns before the data source starts observing it.
@@ -64,6 +74,14 @@ QIcon selvoranIcon()
     for (int size : {16, 24, 32, 48, 128, 256})
         icon.addFile(QStringLiteral(":/icons/selvoran-%1.png").arg(size), QSize(size, size));
     return icon;
+}
+
+// Runs `handler` of the window with `sender` as its sender whenever `signal` fires, through the
+// error display.
+template <class Sender, class Signal>
+void bindHandler(TSelvoranForm *form, Sender *sender, Signal signal, void (TSelvoranForm::*handler)(QObject *))
+{
+    QObject::connect(sender, signal, form, [form, sender, handler] { guarded([&] { (form->*handler)(sender); }); });
 }
 
 QFont windowFont()
@@ -156,12 +174,12 @@ void TSelvoranForm::createControls()
     DBGridKurlar->setAccessibleName(QStringLiteral("Döviz kurları"));
     DBGridKurlar->setDataSource(&DSKurlar);
     const QFontMetrics titleMetrics(DBGridKurlar->horizontalHeader()->font());
-    for (int column = 0; column < CDSKurlar.fieldCount() && column < int(std::size(kColumns)); ++column) {
-        const QString title = QString::fromUtf16(kColumns[column].title);
-        DSKurlar.setColumnTitle(column, title);
+    for (const RateColumnDef &column : kRateColumns) {
+        const ColumnLook &look = kColumnLooks[column.id];
+        const QString title = QString::fromUtf16(look.title);
+        DSKurlar.setColumnTitle(column.id, title);
         const int fitting = titleMetrics.horizontalAdvance(title) + 10;
-        const int width = kColumns[column].width > 0 ? kColumns[column].width : std::max(kDefaultColumnWidth, fitting);
-        DBGridKurlar->setColumnWidth(column, width);
+        DBGridKurlar->setColumnWidth(column.id, look.width > 0 ? look.width : std::max(kDefaultColumnWidth, fitting));
     }
 
     DBNavigator1 = new platform::ui::DBNavigator(this);
@@ -198,14 +216,12 @@ void TSelvoranForm::createControls()
     setTabOrder(DBGridKurlar, DBNavigator1);
     EditURL->setFocus();
 
-    connect(ButtonFetch, &QPushButton::clicked, this, [this] { guarded([this] { ButtonFetchClick(ButtonFetch); }); });
-    connect(EditURL, &QLineEdit::returnPressed, this, [this] { guarded([this] { ButtonFetchClick(EditURL); }); });
-    connect(LoaderTimer, &QTimer::timeout, this, [this] { guarded([this] { LoaderTimerTimer(LoaderTimer); }); });
-    connect(LabelHome, &platform::ui::LinkLabel::clicked, this, [this] { guarded([this] { LabelHomeClick(LabelHome); }); });
-    connect(LabelHome, &platform::ui::LinkLabel::mouseEntered, this,
-            [this] { guarded([this] { LabelHomeMouseEnter(LabelHome); }); });
-    connect(LabelHome, &platform::ui::LinkLabel::mouseLeft, this,
-            [this] { guarded([this] { LabelHomeMouseLeave(LabelHome); }); });
+    bindHandler(this, ButtonFetch, &QPushButton::clicked, &TSelvoranForm::ButtonFetchClick);
+    bindHandler(this, EditURL, &QLineEdit::returnPressed, &TSelvoranForm::ButtonFetchClick);
+    bindHandler(this, LoaderTimer, &QTimer::timeout, &TSelvoranForm::LoaderTimerTimer);
+    bindHandler(this, LabelHome, &platform::ui::LinkLabel::clicked, &TSelvoranForm::LabelHomeClick);
+    bindHandler(this, LabelHome, &platform::ui::LinkLabel::mouseEntered, &TSelvoranForm::LabelHomeMouseEnter);
+    bindHandler(this, LabelHome, &platform::ui::LinkLabel::mouseLeft, &TSelvoranForm::LabelHomeMouseLeave);
 }
 
 void TSelvoranForm::FormCreate(QObject *)
@@ -227,12 +243,9 @@ void TSelvoranForm::ButtonFetchClick(QObject *)
     if (url.empty())
         throw platform::Exception("URL boş olamaz!");
 
-    auto request = std::make_unique<TRequest>();
-    // Runs on success and on every failure below: the button comes back, the request goes.
-    const auto cleanup = qScopeGuard([&] {
-        ButtonFetch->setEnabled(true);
-        request.reset();
-    });
+    const auto request = std::make_unique<TRequest>();
+    // Runs on success and on every failure below: the button comes back, then the request goes.
+    const auto cleanup = qScopeGuard([this] { ButtonFetch->setEnabled(true); });
     ButtonFetch->setEnabled(false);
     // The exchange blocks the event loop: paint the disabled button now, not after it.
     ButtonFetch->repaint();

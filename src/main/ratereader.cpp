@@ -1,5 +1,8 @@
 #include "main/ratereader.h"
 
+#include <array>
+
+#include "main/ratetable.h"
 #include "platform/core/exception.h"
 #include "platform/text/codepage.h"
 #include "platform/text/conversions.h"
@@ -45,48 +48,55 @@ std::string decodeText(std::string_view chars)
     return decoded;
 }
 
-// The rate table's field objects, looked up by column name once per load.
-struct RateFields
+// The node that holds a column's value in a Currency element, or none.
+Node sourceOf(const Node &currency, const RateColumnDef &column)
 {
-    explicit RateFields(Table &table)
-        : code(table.fieldByName("DovizKodu")), unit(table.fieldByName("Birim")),
-          name(table.fieldByName("DovizCinsi")),
-          rates{{"ForexBuying", &table.fieldByName("DovizAlis")},
-                {"ForexSelling", &table.fieldByName("DovizSatis")},
-                {"BanknoteBuying", &table.fieldByName("EfektifAlis")},
-                {"BanknoteSelling", &table.fieldByName("EfektifSatis")}}
-    {
+    return column.source == RateSource::Attribute ? currency.attribute(column.sourceName)
+                                                  : currency.firstChildElement(column.sourceName);
+}
+
+// The rate table's field objects in column order, looked up by name once per load, so a table
+// that lacks a column is refused before anything changes.
+using RateFields = std::array<Field *, kRateColumnCount>;
+
+RateFields rateFieldsOf(Table &table)
+{
+    RateFields fields{};
+    for (const RateColumnDef &column : kRateColumns)
+        fields[column.id] = &table.fieldByName(column.fieldName);
+    return fields;
+}
+
+// Stores a node's text in its column by the column's type; a value that does not read leaves the
+// cell null.
+void store(Field &field, const RateColumnDef &column, const Node &node,
+           const platform::text::FormatSettings &format)
+{
+    switch (column.type) {
+    case platform::data::FieldType::String:
+        field.setAsString(decodeText(node.text()));
+        break;
+    case platform::data::FieldType::Integer:
+        if (const auto value = platform::text::tryReadInteger(node.text()))
+            field.setAsInteger(*value);
+        break;
+    case platform::data::FieldType::Float:
+        if (const auto value = platform::text::tryReadNumber(node.text(), format))
+            field.setAsFloat(*value);
+        break;
     }
-
-    struct Rate
-    {
-        const char *element; // the child element that fills the column
-        Field *field;
-    };
-
-    Field &code;
-    Field &unit;
-    Field &name;
-    Rate rates[4];
-};
+}
 
 void appendCurrency(Table &table, const RateFields &fields, const Node &currency, const std::string &code,
                     const platform::text::FormatSettings &format)
 {
     table.append();
-    fields.code.setAsString(code);
-
-    if (const Node unit = currency.firstChildElement("Unit")) {
-        if (const auto value = platform::text::tryReadInteger(unit.text()))
-            fields.unit.setAsInteger(*value);
-    }
-    if (const Node name = currency.firstChildElement("Isim"))
-        fields.name.setAsString(decodeText(name.text()));
-    for (const RateFields::Rate &rate : fields.rates) {
-        if (const Node child = currency.firstChildElement(rate.element)) {
-            if (const auto value = platform::text::tryReadNumber(child.text(), format))
-                rate.field->setAsFloat(*value);
-        }
+    fields[DovizKodu]->setAsString(code);
+    for (const RateColumnDef &column : kRateColumns) {
+        if (column.id == DovizKodu)
+            continue;
+        if (const Node node = sourceOf(currency, column))
+            store(*fields[column.id], column, node, format);
     }
     table.post();
 }
@@ -108,7 +118,7 @@ void LoadRates(std::string_view text, Table &table, const platform::text::Format
     if (!currencies)
         throw platform::Exception(kTransformError);
 
-    const RateFields fields(table); // raises before any change when a column is missing
+    const RateFields fields = rateFieldsOf(table); // raises before any change when a column is missing
 
     const Node root = document.documentElement();
     const bool ratesRoot = root.name() == "Tarih_Date";
@@ -123,7 +133,7 @@ void LoadRates(std::string_view text, Table &table, const platform::text::Format
     try {
         for (std::size_t i = 0; i < currencies->length(); ++i) {
             const Node currency = currencies->item(i);
-            const Node codeAttribute = currency.attribute("CurrencyCode");
+            const Node codeAttribute = sourceOf(currency, kRateColumns[DovizKodu]);
             if (!codeAttribute)
                 continue;
             const std::string code = decodeText(codeAttribute.text());

@@ -1,16 +1,19 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
+
 #include "platform/data/table.h"
 
 /// Name of the rate table; its field objects are this name followed by the column's name.
 inline constexpr char kRateTableName[] = "CDSKurlar";
 
-/// Positions of the rate table's columns, in the grid's order.
+/// The rate table's columns, in the grid's order.
 enum RateColumn : int
 {
-    DovizKodu,    ///< currency code, string of 10
-    Birim,        ///< unit the rates are quoted for, integer
-    DovizCinsi,   ///< Turkish name, string of 100
+    DovizKodu,    ///< currency code
+    Birim,        ///< unit the rates are quoted for
+    DovizCinsi,   ///< Turkish name
     DovizAlis,    ///< forex buying rate
     DovizSatis,   ///< forex selling rate
     EfektifAlis,  ///< banknote buying rate
@@ -20,7 +23,57 @@ enum RateColumn : int
 /// Display pattern of the four rate columns: four decimals, integer digits grouped by three.
 inline constexpr char kRateDisplayFormat[] = "#,####0.0000";
 
-/// Defines the rate table's seven columns (in RateColumn order) on `table`, which must be closed
-/// and without columns, and opens it, empty. Field objects are named after the table
+/// Where a column's value stands in a `Currency` element of the rates document.
+enum class RateSource
+{
+    Attribute,    ///< an attribute of the element
+    ChildElement, ///< the text of the element's first child element of that name
+};
+
+/// One column of the rate table: what it is called and holds, and where the reader finds it.
+struct RateColumnDef
+{
+    RateColumn id;
+    const char *fieldName;
+    platform::data::FieldType type;
+    int size;                  ///< maximum characters of a string column; 0 otherwise
+    const char *displayFormat; ///< display pattern of a number column; "" otherwise
+    RateSource source;
+    const char *sourceName; ///< the attribute or child element that fills it
+};
+
+/// Every column of the rate table, in RateColumn order: the table's definition, the reader's map
+/// from the document to the columns, and the grid's column order all come from here.
+inline constexpr std::array<RateColumnDef, 7> kRateColumns = {{
+    {DovizKodu, "DovizKodu", platform::data::FieldType::String, 10, "", RateSource::Attribute, "CurrencyCode"},
+    {Birim, "Birim", platform::data::FieldType::Integer, 0, "", RateSource::ChildElement, "Unit"},
+    {DovizCinsi, "DovizCinsi", platform::data::FieldType::String, 100, "", RateSource::ChildElement, "Isim"},
+    {DovizAlis, "DovizAlis", platform::data::FieldType::Float, 0, kRateDisplayFormat, RateSource::ChildElement,
+     "ForexBuying"},
+    {DovizSatis, "DovizSatis", platform::data::FieldType::Float, 0, kRateDisplayFormat, RateSource::ChildElement,
+     "ForexSelling"},
+    {EfektifAlis, "EfektifAlis", platform::data::FieldType::Float, 0, kRateDisplayFormat, RateSource::ChildElement,
+     "BanknoteBuying"},
+    {EfektifSatis, "EfektifSatis", platform::data::FieldType::Float, 0, kRateDisplayFormat,
+     RateSource::ChildElement, "BanknoteSelling"},
+}};
+
+/// Number of the rate table's columns.
+inline constexpr std::size_t kRateColumnCount = kRateColumns.size();
+
+namespace detail {
+constexpr bool rateColumnsInOrder()
+{
+    for (std::size_t i = 0; i < kRateColumns.size(); ++i) {
+        if (static_cast<std::size_t>(kRateColumns[i].id) != i)
+            return false;
+    }
+    return true;
+}
+} // namespace detail
+static_assert(detail::rateColumnsInOrder(), "kRateColumns must list the columns in RateColumn order");
+
+/// Defines the rate table's columns (kRateColumns, in order) on `table`, which must be closed and
+/// without columns, and opens it, empty. Field objects are named after the table
 /// (CDSKurlarDovizKodu ... for a table named kRateTableName).
 void DefineRateTable(platform::data::Table &table);

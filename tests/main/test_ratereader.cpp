@@ -138,35 +138,42 @@ protected:
     RatesBulletin bulletin;
 };
 
-TEST(RateTable, HasTheSevenColumnsWithTheirFieldObjects)
+TEST(RateTable, EachValueLandsInItsNamedColumnShownByThatColumnsRules)
 {
     Table table(kRateTableName);
     DefineRateTable(table);
     EXPECT_TRUE(table.active());
     EXPECT_TRUE(table.isEmpty());
-    struct Column
+
+    // Distinct values in every source, a code and a name longer than their columns.
+    std::string longName;
+    for (int i = 0; i < 12; ++i)
+        longName += "ĞÜŞİÖÇ ABC "; // 11 characters each
+    const std::string text = "<Tarih_Date><Currency CurrencyCode='ABCDEFGHIJKL'><Unit>7</Unit><Isim>" + longName +
+                             "</Isim><ForexBuying>1.5</ForexBuying><ForexSelling>2.25</ForexSelling>"
+                             "<BanknoteBuying>1234.5</BanknoteBuying><BanknoteSelling>0.03575</BanknoteSelling>"
+                             "</Currency></Tarih_Date>";
+    LoadRates(text, table, platform::text::feedFormat());
+    ASSERT_EQ(table.rowCount(), 1);
+
+    const QString cutName = QString::fromStdString(longName).left(100);
+    const struct
     {
-        const char *object;
-        FieldType type;
-        int size;
-        const char *format;
+        const char *fieldObject;
+        QString shown;
+    } expected[] = {
+        {"CDSKurlarDovizKodu", "ABCDEFGHIJ"}, {"CDSKurlarBirim", "7"},
+        {"CDSKurlarDovizCinsi", cutName},     {"CDSKurlarDovizAlis", "1.5000"},
+        {"CDSKurlarDovizSatis", "2.2500"},    {"CDSKurlarEfektifAlis", "1,234.5000"},
+        {"CDSKurlarEfektifSatis", "0.0358"},
     };
-    const Column columns[] = {
-        {"CDSKurlarDovizKodu", FieldType::String, 10, ""},
-        {"CDSKurlarBirim", FieldType::Integer, 0, ""},
-        {"CDSKurlarDovizCinsi", FieldType::String, 100, ""},
-        {"CDSKurlarDovizAlis", FieldType::Float, 0, "#,####0.0000"},
-        {"CDSKurlarDovizSatis", FieldType::Float, 0, "#,####0.0000"},
-        {"CDSKurlarEfektifAlis", FieldType::Float, 0, "#,####0.0000"},
-        {"CDSKurlarEfektifSatis", FieldType::Float, 0, "#,####0.0000"},
-    };
-    ASSERT_EQ(table.fieldCount(), 7);
-    for (int i = 0; i < 7; ++i) {
-        EXPECT_EQ(table.field(i).name(), columns[i].object);
-        EXPECT_EQ(table.field(i).type(), columns[i].type) << columns[i].object;
-        EXPECT_EQ(table.field(i).size(), columns[i].size) << columns[i].object;
-        EXPECT_EQ(table.field(i).displayFormat(), columns[i].format) << columns[i].object;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    ASSERT_EQ(table.fieldCount(), int(std::size(expected)));
+    for (int column = 0; column < table.fieldCount(); ++column) {
+        EXPECT_EQ(table.field(column).name(), expected[column].fieldObject);
+        EXPECT_EQ(table.displayText(0, column), expected[column].shown) << expected[column].fieldObject;
     }
+    QLocale::setDefault(QLocale::c());
 }
 
 TEST_F(LoadRatesTest, ReadsTheDailyDocumentRowByRow)

@@ -1,8 +1,6 @@
 #include "platform/data/field.h"
 
 #include <charconv>
-#include <cmath>
-#include <limits>
 
 #include "platform/core/exception.h"
 #include "platform/data/table.h"
@@ -24,50 +22,6 @@ bool Field::isNull() const
 const Value &Field::value() const
 {
     return m_table.currentValue(m_index);
-}
-
-std::string Field::asString() const
-{
-    const Value &cell = value();
-    if (const auto *text = std::get_if<std::string>(&cell))
-        return *text;
-    if (const auto *number = std::get_if<std::int32_t>(&cell))
-        return std::to_string(*number);
-    if (const auto *number = std::get_if<double>(&cell)) {
-        char buffer[64];
-        const auto result = std::to_chars(buffer, buffer + sizeof buffer, *number);
-        return std::string(buffer, result.ptr);
-    }
-    return {};
-}
-
-std::int32_t Field::asInteger() const
-{
-    const Value &cell = value();
-    if (const auto *number = std::get_if<std::int32_t>(&cell))
-        return *number;
-    if (const auto *number = std::get_if<double>(&cell)) {
-        const double rounded = std::round(*number);
-        if (!(rounded >= std::numeric_limits<std::int32_t>::min() &&
-              rounded <= std::numeric_limits<std::int32_t>::max()))
-            throw Exception(m_name + ": değer tamsayı aralığının dışında");
-        return static_cast<std::int32_t>(rounded);
-    }
-    if (std::holds_alternative<std::string>(cell))
-        throw Exception(m_name + ": metin alanı tamsayı olarak okunamaz");
-    return 0;
-}
-
-double Field::asFloat() const
-{
-    const Value &cell = value();
-    if (const auto *number = std::get_if<double>(&cell))
-        return *number;
-    if (const auto *number = std::get_if<std::int32_t>(&cell))
-        return *number;
-    if (std::holds_alternative<std::string>(cell))
-        throw Exception(m_name + ": metin alanı sayı olarak okunamaz");
-    return 0;
 }
 
 QString Field::displayText() const

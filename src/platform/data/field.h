@@ -50,24 +50,13 @@ public:
     int size() const noexcept { return m_def.size; }
     /// Display pattern of a double column.
     const std::string &displayFormat() const noexcept { return m_def.displayFormat; }
-    /// Changes the display pattern (takes effect on the next display).
-    void setDisplayFormat(std::string pattern) { m_def.displayFormat = std::move(pattern); }
     /// The column's position in the table, 0-based.
     int index() const noexcept { return m_index; }
-    /// The whole definition.
-    const FieldDef &definition() const noexcept { return m_def; }
 
     /// True when the current row's value is null (also when the table has no current row).
     bool isNull() const;
     /// The current row's value (null when there is no current row).
     const Value &value() const;
-    /// The current row's value as text: strings as stored, integers in decimal, doubles in the
-    /// shortest form that reads back exactly; null gives "".
-    std::string asString() const;
-    /// The current row's value as an integer; null gives 0; a double is rounded to nearest.
-    std::int32_t asInteger() const;
-    /// The current row's value as a double; null gives 0.
-    double asFloat() const;
     /// The current row's value as the grid shows it (see Table::displayText).
     QString displayText() const;
 

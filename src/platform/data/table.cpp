@@ -49,15 +49,20 @@ Field &Table::fieldByName(std::string_view fieldName)
     raise("'" + std::string(fieldName) + "' alanı bulunamadı");
 }
 
+void Table::dropRows() noexcept
+{
+    m_rows.clear();
+    m_pending.reset();
+    m_current = -1;
+    m_bof = m_eof = true;
+}
+
 void Table::open()
 {
     if (m_active)
         return;
     m_active = true;
-    m_rows.clear();
-    m_pending.reset();
-    m_current = -1;
-    m_bof = m_eof = true;
+    dropRows();
     notifyActive();
     notifyData();
 }
@@ -67,10 +72,7 @@ void Table::close()
     if (!m_active)
         return;
     m_active = false;
-    m_rows.clear();
-    m_pending.reset();
-    m_current = -1;
-    m_bof = m_eof = true;
+    dropRows();
     notifyActive();
     notifyData();
 }
@@ -79,10 +81,7 @@ void Table::emptyTable()
 {
     if (!m_active)
         raise("Kapalı bir tabloda bu işlem yapılamaz");
-    m_rows.clear();
-    m_pending.reset();
-    m_current = -1;
-    m_bof = m_eof = true;
+    dropRows();
     notifyData();
 }
 

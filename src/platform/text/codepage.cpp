@@ -2,9 +2,10 @@
 
 #include <cerrno>
 #include <memory>
-#include <stdexcept>
 
 #include <iconv.h>
+
+#include "platform/core/exception.h"
 
 namespace platform::text {
 
@@ -41,7 +42,7 @@ std::string decodeWindows1254(std::string_view bytes)
     // (only names that are not UTF-8 get here).
     const IconvHandle cd(iconv_open("UTF-8", "WINDOWS-1254"));
     if (cd.get() == reinterpret_cast<iconv_t>(-1))
-        throw std::runtime_error("iconv: WINDOWS-1254 is not available");
+        throw Exception("Windows-1254 kod sayfası bu sistemde kullanılamıyor");
 
     std::string out;
     out.reserve(bytes.size() * 2);

@@ -47,10 +47,10 @@ void showCurrentException() noexcept
             throw;
         } catch (const platform::Exception &e) {
             showError(QString::fromStdString(e.message()));
-        } catch (const std::exception &e) {
-            showError(QString::fromLocal8Bit(e.what()));
         } catch (...) {
-            showError(QStringLiteral("Beklenmeyen bir hata oluştu"));
+            // Anything else (a library's exception, out of memory) carries no text for the user,
+            // at best an English one: a Turkish general message stands for it.
+            showError(QStringLiteral("Beklenmeyen bir hata oluştu!"));
         }
     } catch (...) {
         // Showing failed too (out of memory, say): there is nothing left to tell the user with.

@@ -16,8 +16,8 @@ QString errorDisplayText(const QString &message);
 /// ErrorSinkScope is alive, the sink receives caption and text instead and no box is opened.
 void showError(const QString &message);
 
-/// Shows the exception being handled (call only inside a catch block): a platform::Exception or
-/// std::exception by its message, anything else by a general message. Never throws.
+/// Shows the exception being handled (call only inside a catch block): a platform::Exception by
+/// its message, anything else (std::exception included) by a Turkish general message. Never throws.
 void showCurrentException() noexcept;
 
 /// Runs a handler that Qt calls; whatever it raises is shown by the error display and ends there,

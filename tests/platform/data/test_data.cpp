@@ -161,8 +161,8 @@ TEST(Table, CursorMovesWithAtStartAndAtEndStates)
     EXPECT_EQ(table.currentRow(), 1);
     EXPECT_FALSE(table.bof());
     EXPECT_FALSE(table.eof());
-    EXPECT_EQ(table.fieldByName("Kod").asString(), "B");
-    EXPECT_EQ(table.fieldByName("Birim").asInteger(), 2);
+    EXPECT_EQ(table.fieldByName("Kod").value(), Value(std::string("B")));
+    EXPECT_EQ(table.fieldByName("Birim").value(), Value(std::int32_t{2}));
     table.moveTo(99);
     EXPECT_EQ(table.currentRow(), 2);
     // reading another row leaves the current row where it is

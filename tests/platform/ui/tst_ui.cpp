@@ -118,7 +118,7 @@ private slots:
         ErrorSinkScope scope([&](const QString &c, const QString &t) { shown.append({c, t}); });
 
         platform::ui::guarded([] { throw platform::Exception("Transform işleminde hata oluştu!"); });
-        platform::ui::guarded([] { throw std::runtime_error("disk dolu"); });
+        platform::ui::guarded([] { throw std::runtime_error("disk full"); });
         platform::ui::guarded([] { throw 42; });
         bool ran = false;
         platform::ui::guarded([&] { ran = true; });
@@ -128,8 +128,9 @@ private slots:
         for (const Shown &s : shown)
             QCOMPARE(s.caption, u"Selvoran"_qs);
         QCOMPARE(shown[0].text, u"Transform işleminde hata oluştu!"_qs);
-        QCOMPARE(shown[1].text, u"disk dolu."_qs);
-        QVERIFY(!shown[2].text.isEmpty());
+        // An exception of a library carries no Turkish text: never show its English what().
+        QCOMPARE(shown[1].text, u"Beklenmeyen bir hata oluştu!"_qs);
+        QCOMPARE(shown[2].text, u"Beklenmeyen bir hata oluştu!"_qs);
     }
 
     void sinkScopesNestAndRestore()
