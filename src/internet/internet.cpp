@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <new>
 
+#include "platform/text/ascii.h"
+
 namespace net = platform::net;
 
 namespace {
@@ -65,15 +67,6 @@ bool crack(const std::string &url, TURLComponentStrings &parts, std::uint16_t &p
 bool safeHeaderValue(const std::string &value)
 {
     return value.find_first_of(std::string("\r\n\0", 3)) == std::string::npos;
-}
-
-bool equalsNoCase(const std::string &a, const char *b)
-{
-    const std::string_view other(b);
-    return a.size() == other.size() &&
-           std::equal(a.begin(), a.end(), other.begin(), [](char x, char y) {
-               return (x >= 'A' && x <= 'Z' ? char(x - 'A' + 'a') : x) == y;
-           });
 }
 
 } // namespace
@@ -154,7 +147,7 @@ void TRequest::Prepare(const std::string &method, const std::string &url)
     std::uint16_t port = 0;
     crack(url, parts, port);
     Values[slotMethod] = method;
-    Secure = equalsNoCase(parts.Scheme, "https");
+    Secure = platform::text::equalsNoCase(parts.Scheme, "https");
     Port = port;
     Values[slotHost] = parts.Host;
     Values[slotObject] = parts.Path + parts.Extra;

@@ -11,6 +11,8 @@
 
 #include <curl/curl.h>
 
+#include "platform/text/ascii.h"
+
 namespace platform::net {
 
 struct Object
@@ -20,6 +22,8 @@ struct Object
 
 namespace {
 
+using platform::text::equalsNoCase;
+using platform::text::startsWithNoCase;
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
@@ -123,19 +127,6 @@ std::string urlPart(CURLU *url, CURLUPart part)
         return {};
     CurlPtr<char> owned(raw);
     return std::string(raw);
-}
-
-bool equalsNoCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-               return lower(x) == lower(y);
-           });
-}
-
-bool startsWithNoCase(std::string_view text, std::string_view prefix)
-{
-    return text.size() >= prefix.size() && equalsNoCase(text.substr(0, prefix.size()), prefix);
 }
 
 bool isTokenChar(char c)
