@@ -99,7 +99,8 @@ bool closeHandle(Handle handle);
 bool crackUrl(std::string_view url, UrlParts &parts);
 
 /// Records the server to talk to; no traffic yet. port 0 means the default of each request's
-/// scheme (80, or 443 when secure). Returns none for a none session or an empty host.
+/// scheme (80, or 443 when secure). Returns none for a none session or an empty host. context,
+/// here and in openRequest(), is accepted and not used: this layer calls nothing back.
 Handle connect(Handle session, std::string_view host, std::uint16_t port, std::uint32_t context);
 
 /// Creates a request for method and object (path plus query, "/" when empty) with the given
