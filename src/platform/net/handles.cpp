@@ -24,20 +24,37 @@ struct Connection : Object
     std::uint16_t port = 0;
 };
 
+// Runs call on the request behind handle. The reference held here keeps the request alive for
+// the length of the call, whatever closeHandle() does on another thread meanwhile.
+template <class Call>
+bool withRequest(Handle handle, Call call)
+{
+    const std::shared_ptr<Request> request = lookup<Request>(handle);
+    if (!request)
+        return fail(Error::invalidHandle);
+    const Request::Drive drive(*request);
+    if (!drive)
+        return fail(Error::wrongState);
+    return call(*request);
+}
+
 } // namespace
 
 Handle openSession()
 {
-    return guarded<Handle>(nullptr, [] { return enrol(std::make_unique<Session>()); });
+    return guarded<Handle>(nullptr, [] { return enrol(std::make_shared<Session>()); });
 }
 
 bool closeHandle(Handle handle)
 {
     return guarded(false, [&] {
-        std::unique_ptr<Object> object = withdraw(handle);
+        std::shared_ptr<Object> object = withdraw(handle);
         if (!object)
             return fail(Error::invalidHandle);
-        // Destroyed outside the registry's lock: a request's clean-up talks to libcurl.
+        // A call on another thread may still hold the object: close() ends its wait, and the
+        // object is destroyed when that call lets go of it. When none does, it goes here, outside
+        // the registry's lock: a request's clean-up talks to libcurl.
+        object->close();
         object.reset();
         return true;
     });
@@ -47,11 +64,11 @@ Handle connect(Handle session, std::string_view host, std::uint16_t port,
                std::uint32_t /*context*/)
 {
     return guarded<Handle>(nullptr, [&] {
-        if (lookup<Session>(session) == nullptr)
+        if (!lookup<Session>(session))
             return failHandle(Error::invalidHandle);
         if (host.empty())
             return failHandle(Error::invalidUrl);
-        auto connection = std::make_unique<Connection>();
+        auto connection = std::make_shared<Connection>();
         connection->host = host;
         connection->port = port;
         return enrol(std::move(connection));
@@ -62,8 +79,8 @@ Handle openRequest(Handle connection, std::string_view method, std::string_view 
                    std::string_view version, std::uint32_t flags, std::uint32_t /*context*/)
 {
     return guarded<Handle>(nullptr, [&] {
-        const Connection *target = lookup<Connection>(connection);
-        if (target == nullptr)
+        const std::shared_ptr<const Connection> target = lookup<Connection>(connection);
+        if (!target)
             return failHandle(Error::invalidHandle);
         long httpVersion = CURL_HTTP_VERSION_1_1;
         if (version == "HTTP/1.0")
@@ -76,7 +93,7 @@ Handle openRequest(Handle connection, std::string_view method, std::string_view 
         std::string url;
         if (!requestUrl(target->host, target->port, (flags & flagSecure) != 0, object, url))
             return Handle{nullptr};
-        return enrol(std::make_unique<Request>(std::move(url), std::move(verb), httpVersion,
+        return enrol(std::make_shared<Request>(std::move(url), std::move(verb), httpVersion,
                                                (flags & flagNoAutoRedirect) == 0));
     });
 }
@@ -84,8 +101,8 @@ Handle openRequest(Handle connection, std::string_view method, std::string_view 
 bool sendRequest(Handle request, std::string_view headers, std::string_view optional)
 {
     return guarded(false, [&] {
-        Request *target = lookup<Request>(request);
-        return target != nullptr ? target->send(headers, optional) : fail(Error::invalidHandle);
+        return withRequest(request,
+                           [&](Request &target) { return target.send(headers, optional); });
     });
 }
 
@@ -93,32 +110,30 @@ bool queryInfo(Handle request, InfoLevel level, char *buffer, std::size_t &lengt
                std::uint32_t &index)
 {
     return guarded(false, [&] {
-        const Request *target = lookup<Request>(request);
-        return target != nullptr ? target->queryInfo(level, buffer, length, index)
-                                 : fail(Error::invalidHandle);
+        return withRequest(request, [&](const Request &target) {
+            return target.queryInfo(level, buffer, length, index);
+        });
     });
 }
 
 bool queryDataAvailable(Handle request, std::size_t &available)
 {
     return guarded(false, [&] {
-        Request *target = lookup<Request>(request);
         available = 0;
-        return target != nullptr ? target->queryDataAvailable(available)
-                                 : fail(Error::invalidHandle);
+        return withRequest(request,
+                           [&](Request &target) { return target.queryDataAvailable(available); });
     });
 }
 
 bool readFile(Handle request, char *buffer, std::size_t size, std::size_t &read)
 {
     return guarded(false, [&] {
-        Request *target = lookup<Request>(request);
         read = 0;
-        if (target == nullptr)
-            return fail(Error::invalidHandle);
-        if (buffer == nullptr && size > 0)
-            return fail(Error::invalidParameter);
-        return target->read(buffer, size, read);
+        return withRequest(request, [&](Request &target) {
+            if (buffer == nullptr && size > 0)
+                return fail(Error::invalidParameter);
+            return target.read(buffer, size, read);
+        });
     });
 }
 

@@ -11,6 +11,15 @@
 // calling thread until it has an answer; nothing here throws, prints or keeps global state other
 // than the handle table and the test-only settings below. Failures return false (or a none handle)
 // and leave an error code for lastError().
+//
+// Threads. Any call may come from any thread, and different requests may be driven on different
+// threads at once. A request is driven (sendRequest, queryInfo, queryDataAvailable, readFile) by
+// one thread at a time: it may pass from one thread to another between calls, but a call made
+// while another thread is inside one on the same request fails with Error::wrongState.
+// closeHandle() may come from any thread at any time, also while another thread is blocked in a
+// call on that very handle: that call then returns promptly with Error::cancelled and the
+// exchange's connection is closed. An object is freed when the handle is closed and no call is
+// using it any more, by whichever thread lets go last. lastError() is kept per thread.
 namespace platform::net {
 
 /// The object behind a handle; only this layer knows its shape.
@@ -40,6 +49,8 @@ enum class Error : std::uint32_t {
     headerNotFound,
     wrongState,
     internalError,
+    /// The handle was closed, on another thread, while the call was waiting on the network.
+    cancelled,
 };
 
 /// Request flags for openRequest().
@@ -90,8 +101,10 @@ public:
 /// Returns none on failure.
 Handle openSession();
 
-/// Closes a session, connection or request handle and frees what it holds. A request in the
-/// middle of an exchange is abandoned. False for none or an unknown handle.
+/// Closes a session, connection or request handle: the handle is unknown from then on, and what it
+/// holds is freed once no call is using it. A request in the middle of an exchange is abandoned and
+/// its connection closed; a call blocked in it on another thread returns with Error::cancelled.
+/// Safe from any thread. False for none or an unknown handle.
 bool closeHandle(Handle handle);
 
 /// Splits an absolute URL into its parts. False, with parts untouched, when the text has no scheme

@@ -8,16 +8,16 @@ namespace platform::net {
 
 namespace {
 
-// Every live object, owned here under a number that is never given out twice, so a stale handle
+// Every live object, held here under a number that is never given out twice, so a stale handle
 // cannot reach an object opened later at the same address. Looking a handle up here first makes
 // a stale or foreign handle a clean failure instead of undefined behaviour.
 std::mutex g_registryMutex;
-std::unordered_map<std::uintptr_t, std::unique_ptr<Object>> g_registry;
+std::unordered_map<std::uintptr_t, std::shared_ptr<Object>> g_registry;
 std::uintptr_t g_lastId = 0;
 
 } // namespace
 
-Handle enrol(std::unique_ptr<Object> object)
+Handle enrol(std::shared_ptr<Object> object)
 {
     std::lock_guard lock(g_registryMutex);
     const std::uintptr_t id = ++g_lastId;
@@ -26,20 +26,20 @@ Handle enrol(std::unique_ptr<Object> object)
     return reinterpret_cast<Handle>(id);
 }
 
-Object *find(Handle handle)
+std::shared_ptr<Object> find(Handle handle)
 {
     std::lock_guard lock(g_registryMutex);
     auto it = g_registry.find(reinterpret_cast<std::uintptr_t>(handle));
-    return it == g_registry.end() ? nullptr : it->second.get();
+    return it == g_registry.end() ? nullptr : it->second;
 }
 
-std::unique_ptr<Object> withdraw(Handle handle)
+std::shared_ptr<Object> withdraw(Handle handle)
 {
     std::lock_guard lock(g_registryMutex);
     auto it = g_registry.find(reinterpret_cast<std::uintptr_t>(handle));
     if (it == g_registry.end())
         return nullptr;
-    std::unique_ptr<Object> object = std::move(it->second);
+    std::shared_ptr<Object> object = std::move(it->second);
     g_registry.erase(it);
     return object;
 }

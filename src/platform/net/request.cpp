@@ -78,7 +78,7 @@ Error errorOf(CURLcode code)
 
 Request::Request(std::string url, std::string method, long httpVersion, bool followRedirects)
     : m_url(std::move(url)), m_method(std::move(method)), m_httpVersion(httpVersion),
-      m_followRedirects(followRedirects)
+      m_followRedirects(followRedirects), m_multi(curl_multi_init())
 {
 }
 
@@ -95,7 +95,6 @@ bool Request::send(std::string_view headers, std::string_view optional)
     m_settings = currentSettings();
     m_exchangeDeadline = Clock::now() + m_settings.exchangeLimit;
     m_easy.reset(curl_easy_init());
-    m_multi.reset(curl_multi_init());
     if (!m_easy || !m_multi)
         return fail(Error::outOfMemory);
     const bool hasBody = !optional.empty() || m_method == "POST";
@@ -164,14 +163,35 @@ bool Request::finishedFailure()
     return fail(m_result);
 }
 
-// Drives the transfer until done() holds, the transfer ends, or nothing has been received for the
-// idle timeout. The clock starts afresh on each call: time the caller spends between reads, while
-// the transfer is paused, does not count.
+void Request::close() noexcept
+{
+    m_cancelled.store(true);
+    // Ends a wait in curl_multi_poll() on the driving thread at once, or the next one when
+    // none is under way; libcurl allows this call from any thread.
+    if (m_multi)
+        curl_multi_wakeup(m_multi.get());
+}
+
+bool Request::cancelledFailure()
+{
+    m_state = State::failed;
+    m_finished = true;
+    m_result = Error::cancelled;
+    return fail(Error::cancelled);
+}
+
+// Drives the transfer until done() holds, the transfer ends, nothing has been received for the
+// idle timeout, or the request is closed from another thread. The clock starts afresh on each
+// call: time the caller spends between reads, while the transfer is paused, does not count.
 template <class Done>
 bool Request::pump(Done done)
 {
     m_lastActivity = Clock::now();
     while (!done() && !m_finished) {
+        // Checked before each wait: close() sets the flag before it wakes the poll, so a close
+        // that comes during the steps below still ends the next poll at once.
+        if (m_cancelled.load())
+            return cancelledFailure();
         if (m_paused && pendingSize() == 0) {
             m_paused = false;
             // Unpausing hands the data libcurl held back to onWrite at once.

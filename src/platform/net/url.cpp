@@ -52,9 +52,9 @@ bool crackUrl(std::string_view url, UrlParts &parts)
         const std::string port = urlPart(handle.get(), CURLUPART_PORT);
         if (!port.empty()) {
             unsigned long value = 0;
-            const auto [end, error] = std::from_chars(port.data(), port.data() + port.size(), value);
-            if (error != std::errc() || end != port.data() + port.size() || value == 0 ||
-                value > 65535)
+            const char *last = port.data() + port.size();
+            const auto [end, error] = std::from_chars(port.data(), last, value);
+            if (error != std::errc() || end != last || value == 0 || value > 65535)
                 return fail(Error::invalidUrl);
             result.port = static_cast<std::uint16_t>(value);
         }
