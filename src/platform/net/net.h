@@ -22,11 +22,13 @@
 // using it any more, by whichever thread lets go last. lastError() is kept per thread.
 namespace platform::net {
 
-/// The object behind a handle; only this layer knows its shape.
-struct Object;
+/// Never defined: a Handle points at nothing.
+struct HandleTag;
 
-/// An opaque handle of this layer; "none" is nullptr. A handle stays valid until closeHandle().
-using Handle = Object *;
+/// A handle is an opaque number naming an object this layer keeps; it is never dereferenced, and
+/// it has a pointer's shape only so that "none" is nullptr. It stays valid until closeHandle(), and
+/// no number is ever given out twice, so a closed handle stays unknown.
+using Handle = HandleTag *;
 
 /// Error codes left by a failed call, read with lastError().
 enum class Error : std::uint32_t {
@@ -106,6 +108,44 @@ Handle openSession();
 /// its connection closed; a call blocked in it on another thread returns with Error::cancelled.
 /// Safe from any thread. False for none or an unknown handle.
 bool closeHandle(Handle handle);
+
+/// Owns a handle and closes it when destroyed or given another; move-only, like std::unique_ptr.
+class UniqueHandle
+{
+public:
+    UniqueHandle() noexcept = default;
+    explicit UniqueHandle(Handle handle) noexcept : m_handle(handle) {}
+    ~UniqueHandle() { reset(); }
+    UniqueHandle(UniqueHandle &&other) noexcept : m_handle(other.release()) {}
+    UniqueHandle &operator=(UniqueHandle &&other) noexcept
+    {
+        reset(other.release());
+        return *this;
+    }
+    UniqueHandle(const UniqueHandle &) = delete;
+    UniqueHandle &operator=(const UniqueHandle &) = delete;
+
+    Handle get() const noexcept { return m_handle; }
+    explicit operator bool() const noexcept { return m_handle != nullptr; }
+    /// Gives the handle up without closing it; the caller closes it from then on.
+    Handle release() noexcept
+    {
+        Handle handle = m_handle;
+        m_handle = nullptr;
+        return handle;
+    }
+    /// Closes the handle held, if any, and holds handle instead.
+    void reset(Handle handle = nullptr) noexcept
+    {
+        Handle old = m_handle;
+        m_handle = handle;
+        if (old != nullptr)
+            closeHandle(old);
+    }
+
+private:
+    Handle m_handle = nullptr;
+};
 
 /// Splits an absolute URL into its parts. False, with parts untouched, when the text has no scheme
 /// or no host, or is not a URL at all.

@@ -154,6 +154,33 @@ TEST(NetHandles, UnknownAndClosedHandlesFailCleanly)
     EXPECT_EQ(net::lastError(), net::Error::invalidHandle);
 }
 
+// The closer closes exactly what it holds, once: on destruction, on reset and on move-assignment,
+// but not what it has released or handed on by moving.
+TEST(NetHandles, UniqueHandleClosesWhatItHolds)
+{
+    net::Handle first = net::openSession();
+    net::Handle second = net::openSession();
+    {
+        net::UniqueHandle owner(first);
+        EXPECT_EQ(owner.get(), first);
+        net::UniqueHandle moved(std::move(owner));
+        EXPECT_FALSE(owner);
+        EXPECT_TRUE(moved);
+        moved = net::UniqueHandle(second); // closes first
+        EXPECT_FALSE(net::closeHandle(first));
+        EXPECT_EQ(moved.get(), second);
+    }
+    EXPECT_FALSE(net::closeHandle(second));
+
+    net::Handle kept = net::openSession();
+    {
+        net::UniqueHandle owner(kept);
+        EXPECT_EQ(owner.release(), kept);
+        EXPECT_FALSE(owner);
+    }
+    EXPECT_TRUE(net::closeHandle(kept));
+}
+
 TEST(NetHandles, RequestPartsThatCouldChangeTheRequestAreRefused)
 {
     net::Handle session = net::openSession();
