@@ -1,6 +1,8 @@
 #include "platform/net/net.h"
 
+#include <cstdint>
 #include <memory>
+#include <string>
 
 #include "platform/net/failure.h"
 #include "platform/net/headers.h"
