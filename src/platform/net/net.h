@@ -12,8 +12,8 @@
 // than the handle table and the test-only settings below. Failures return false (or a none handle)
 // and leave an error code for lastError().
 //
-// Threads. Any call may come from any thread, and different requests may be driven on different
-// threads at once. A request is driven (sendRequest, queryInfo, queryDataAvailable, readFile) by
+// Threads. Once GlobalInit exists, any call may come from any thread, and different requests may
+// be driven on different threads at once. A request is driven (sendRequest, queryInfo, queryDataAvailable, readFile) by
 // one thread at a time: it may pass from one thread to another between calls, but a call made
 // while another thread is inside one on the same request fails with Error::wrongState.
 // closeHandle() may come from any thread at any time, also while another thread is blocked in a
