@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <new>
 
+#include "platform/text/ascii.h"
+
 namespace net = platform::net;
 
 namespace {
@@ -28,25 +30,6 @@ bool validIndex(int index)
     return index >= 0 && index < slotCount;
 }
 
-// Closes a handle of the internet layer when the scope ends, on every path.
-class ScopedHandle
-{
-public:
-    explicit ScopedHandle(net::Handle handle) : m_handle(handle) {}
-    ~ScopedHandle()
-    {
-        if (m_handle != nullptr)
-            net::closeHandle(m_handle);
-    }
-    ScopedHandle(const ScopedHandle &) = delete;
-    ScopedHandle &operator=(const ScopedHandle &) = delete;
-    net::Handle get() const { return m_handle; }
-    explicit operator bool() const { return m_handle != nullptr; }
-
-private:
-    net::Handle m_handle;
-};
-
 bool crack(const std::string &url, TURLComponentStrings &parts, std::uint16_t &port)
 {
     net::UrlParts split;
@@ -65,15 +48,6 @@ bool crack(const std::string &url, TURLComponentStrings &parts, std::uint16_t &p
 bool safeHeaderValue(const std::string &value)
 {
     return value.find_first_of(std::string("\r\n\0", 3)) == std::string::npos;
-}
-
-bool equalsNoCase(const std::string &a, const char *b)
-{
-    const std::string_view other(b);
-    return a.size() == other.size() &&
-           std::equal(a.begin(), a.end(), other.begin(), [](char x, char y) {
-               return (x >= 'A' && x <= 'Z' ? char(x - 'A' + 'a') : x) == y;
-           });
 }
 
 } // namespace
@@ -154,7 +128,7 @@ void TRequest::Prepare(const std::string &method, const std::string &url)
     std::uint16_t port = 0;
     crack(url, parts, port);
     Values[slotMethod] = method;
-    Secure = equalsNoCase(parts.Scheme, "https");
+    Secure = platform::text::equalsNoCase(parts.Scheme, "https");
     Port = port;
     Values[slotHost] = parts.Host;
     Values[slotObject] = parts.Path + parts.Extra;
@@ -191,7 +165,7 @@ int TRequest::execute(net::Handle session)
             return -1;
 
     const std::uint16_t port = Port != 0 ? Port : Secure ? 443 : 80;
-    ScopedHandle connection(net::connect(session, Values[slotHost], port, Context));
+    net::UniqueHandle connection(net::connect(session, Values[slotHost], port, Context));
     if (!connection)
         return -1;
 
@@ -200,8 +174,9 @@ int TRequest::execute(net::Handle session)
         flags |= net::flagSecure;
     if (!AutoRedirect)
         flags |= net::flagNoAutoRedirect;
-    ScopedHandle request(net::openRequest(connection.get(), Values[slotMethod], Values[slotObject],
-                                          Values[slotVersion], flags, Context));
+    net::UniqueHandle request(net::openRequest(connection.get(), Values[slotMethod],
+                                               Values[slotObject], Values[slotVersion], flags,
+                                               Context));
     if (!request)
         return -1;
 

@@ -11,13 +11,24 @@
 // calling thread until it has an answer; nothing here throws, prints or keeps global state other
 // than the handle table and the test-only settings below. Failures return false (or a none handle)
 // and leave an error code for lastError().
+//
+// Threads. Once GlobalInit exists, any call may come from any thread, and different requests may
+// be driven on different threads at once. A request is driven (sendRequest, queryInfo, queryDataAvailable, readFile) by
+// one thread at a time: it may pass from one thread to another between calls, but a call made
+// while another thread is inside one on the same request fails with Error::wrongState.
+// closeHandle() may come from any thread at any time, also while another thread is blocked in a
+// call on that very handle: that call then returns promptly with Error::cancelled and the
+// exchange's connection is closed. An object is freed when the handle is closed and no call is
+// using it any more, by whichever thread lets go last. lastError() is kept per thread.
 namespace platform::net {
 
-/// The object behind a handle; only this layer knows its shape.
-struct Object;
+/// Never defined: a Handle points at nothing.
+struct HandleTag;
 
-/// An opaque handle of this layer; "none" is nullptr. A handle stays valid until closeHandle().
-using Handle = Object *;
+/// A handle is an opaque number naming an object this layer keeps; it is never dereferenced, and
+/// it has a pointer's shape only so that "none" is nullptr. It stays valid until closeHandle(), and
+/// no number is ever given out twice, so a closed handle stays unknown.
+using Handle = HandleTag *;
 
 /// Error codes left by a failed call, read with lastError().
 enum class Error : std::uint32_t {
@@ -40,6 +51,8 @@ enum class Error : std::uint32_t {
     headerNotFound,
     wrongState,
     internalError,
+    /// The handle was closed, on another thread, while the call was waiting on the network.
+    cancelled,
 };
 
 /// Request flags for openRequest().
@@ -90,16 +103,57 @@ public:
 /// Returns none on failure.
 Handle openSession();
 
-/// Closes a session, connection or request handle and frees what it holds. A request in the
-/// middle of an exchange is abandoned. False for none or an unknown handle.
+/// Closes a session, connection or request handle: the handle is unknown from then on, and what it
+/// holds is freed once no call is using it. A request in the middle of an exchange is abandoned and
+/// its connection closed; a call blocked in it on another thread returns with Error::cancelled.
+/// Safe from any thread. False for none or an unknown handle.
 bool closeHandle(Handle handle);
+
+/// Owns a handle and closes it when destroyed or given another; move-only, like std::unique_ptr.
+class UniqueHandle
+{
+public:
+    UniqueHandle() noexcept = default;
+    explicit UniqueHandle(Handle handle) noexcept : m_handle(handle) {}
+    ~UniqueHandle() { reset(); }
+    UniqueHandle(UniqueHandle &&other) noexcept : m_handle(other.release()) {}
+    UniqueHandle &operator=(UniqueHandle &&other) noexcept
+    {
+        reset(other.release());
+        return *this;
+    }
+    UniqueHandle(const UniqueHandle &) = delete;
+    UniqueHandle &operator=(const UniqueHandle &) = delete;
+
+    Handle get() const noexcept { return m_handle; }
+    explicit operator bool() const noexcept { return m_handle != nullptr; }
+    /// Gives the handle up without closing it; the caller closes it from then on.
+    Handle release() noexcept
+    {
+        Handle handle = m_handle;
+        m_handle = nullptr;
+        return handle;
+    }
+    /// Closes the handle held, if any, and holds handle instead.
+    void reset(Handle handle = nullptr) noexcept
+    {
+        Handle old = m_handle;
+        m_handle = handle;
+        if (old != nullptr)
+            closeHandle(old);
+    }
+
+private:
+    Handle m_handle = nullptr;
+};
 
 /// Splits an absolute URL into its parts. False, with parts untouched, when the text has no scheme
 /// or no host, or is not a URL at all.
 bool crackUrl(std::string_view url, UrlParts &parts);
 
 /// Records the server to talk to; no traffic yet. port 0 means the default of each request's
-/// scheme (80, or 443 when secure). Returns none for a none session or an empty host.
+/// scheme (80, or 443 when secure). Returns none for a none session or an empty host. context,
+/// here and in openRequest(), is accepted and not used: this layer calls nothing back.
 Handle connect(Handle session, std::string_view host, std::uint16_t port, std::uint32_t context);
 
 /// Creates a request for method and object (path plus query, "/" when empty) with the given

@@ -1,6 +1,8 @@
 #include "platform/net/net.h"
 
 #include <chrono>
+#include <functional>
+#include <future>
 #include <string>
 #include <thread>
 
@@ -150,6 +152,33 @@ TEST(NetHandles, UnknownAndClosedHandlesFailCleanly)
     char byte;
     EXPECT_FALSE(net::readFile(session, &byte, 1, count));
     EXPECT_EQ(net::lastError(), net::Error::invalidHandle);
+}
+
+// The closer closes exactly what it holds, once: on destruction, on reset and on move-assignment,
+// but not what it has released or handed on by moving.
+TEST(NetHandles, UniqueHandleClosesWhatItHolds)
+{
+    net::Handle first = net::openSession();
+    net::Handle second = net::openSession();
+    {
+        net::UniqueHandle owner(first);
+        EXPECT_EQ(owner.get(), first);
+        net::UniqueHandle moved(std::move(owner));
+        EXPECT_FALSE(owner);
+        EXPECT_TRUE(moved);
+        moved = net::UniqueHandle(second); // closes first
+        EXPECT_FALSE(net::closeHandle(first));
+        EXPECT_EQ(moved.get(), second);
+    }
+    EXPECT_FALSE(net::closeHandle(second));
+
+    net::Handle kept = net::openSession();
+    {
+        net::UniqueHandle owner(kept);
+        EXPECT_EQ(owner.release(), kept);
+        EXPECT_FALSE(owner);
+    }
+    EXPECT_TRUE(net::closeHandle(kept));
 }
 
 TEST(NetHandles, RequestPartsThatCouldChangeTheRequestAreRefused)
@@ -390,6 +419,78 @@ TEST_F(NetTest, BrokenBodiesFailAfterTheBytesThatArrived)
         std::string body;
         EXPECT_FALSE(exchange.readAll(body));
         EXPECT_EQ(body, "0123456789");
+    }
+}
+
+// closeHandle() from another thread ends a call blocked on a silent server at once: the call fails
+// with Error::cancelled and the server sees the connection go. Meanwhile the request belongs to
+// the blocked thread: a call on it from elsewhere is refused.
+TEST_F(NetTest, CloseFromAnotherThreadCancelsTheBlockedCall)
+{
+    using Call = std::function<bool(net::Handle)>;
+    struct Case
+    {
+        const char *name;
+        std::string sent; // what the server sends before it falls silent
+        Call call;        // after sendRequest when the server sends a head, else in its place
+    } const cases[] = {
+        {"sendRequest waits for the head", "",
+         [](net::Handle request) { return net::sendRequest(request, "", ""); }},
+        {"queryDataAvailable waits for the body", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n",
+         [](net::Handle request) {
+             std::size_t available = 0;
+             return net::queryDataAvailable(request, available);
+         }},
+        {"readFile waits for the rest", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n0123",
+         [](net::Handle request) {
+             char buffer[64];
+             std::size_t count = 0;
+             while (net::readFile(request, buffer, sizeof buffer, count))
+                 if (count == 0)
+                     return true;
+             return false;
+         }},
+    };
+    // Only closing can end these calls in time: the timeouts are far away.
+    net::setTimeoutsForTesting(10000ms, 10000ms);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::promise<void> silent;
+        std::promise<void> gone;
+        RawServer server([&](RawConnection &connection) {
+            if (!connection.readRequest())
+                return;
+            connection.send(c.sent);
+            silent.set_value();
+            connection.stall();
+            gone.set_value();
+        });
+        Exchange exchange(server.port(), "/");
+        const net::Handle request = exchange.request();
+
+        bool result = true;
+        net::Error error = net::Error::none;
+        std::chrono::steady_clock::time_point returned;
+        std::thread caller([&] {
+            result = (c.sent.empty() || net::sendRequest(request, "", "")) && c.call(request);
+            error = net::lastError();
+            returned = std::chrono::steady_clock::now();
+        });
+        EXPECT_EQ(silent.get_future().wait_for(5s), std::future_status::ready);
+        std::this_thread::sleep_for(200ms); // the caller is waiting on the network by now
+
+        std::size_t available = 0;
+        EXPECT_FALSE(net::queryDataAvailable(request, available));
+        EXPECT_EQ(net::lastError(), net::Error::wrongState);
+
+        const auto closed = std::chrono::steady_clock::now();
+        EXPECT_TRUE(net::closeHandle(request));
+        caller.join();
+        EXPECT_FALSE(result);
+        EXPECT_EQ(error, net::Error::cancelled);
+        EXPECT_LT(returned - closed, 100ms);
+        EXPECT_EQ(gone.get_future().wait_for(2s), std::future_status::ready);
+        EXPECT_FALSE(net::closeHandle(request));
     }
 }
 

@@ -3,11 +3,13 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
 #include <QLocale>
 
+#include "platform/text/ascii.h"
 #include "platform/text/codepage.h"
 #include "platform/text/conversions.h"
 #include "platform/text/formatsettings.h"
@@ -207,6 +209,32 @@ TEST(CodePage, TruncatesByCharactersNeverInsideOne)
     EXPECT_EQ(truncateToChars("ABC", 10), "ABC");
     EXPECT_EQ(truncateToChars("ABC", 0), "");
     EXPECT_EQ(truncateToChars("a😀b", 2), "a😀");
+}
+
+// Only A-Z and a-z fold: bytes that differ from a letter by the case bit alone ('@' and '`', the
+// second bytes of UTF-8 "Ä" and "ä") and the Turkish dotted and dotless I stay distinct.
+TEST(Ascii, ComparesWithoutLetterCaseOfAToZOnly)
+{
+    struct Case
+    {
+        std::string_view a, b;
+        bool equal;
+    } const cases[] = {
+        {"HTTPS", "https", true},     {"Content-Type", "content-TYPE", true},
+        {"", "", true},               {"https", "http", false},
+        {"@", "`", false},            {"[", "{", false},
+        {"^_", "~\x7f", false},      {"\xC3\x84", "\xC3\xA4", false},
+        {"\xC4\xB0", "i", false},   {"I", "\xC4\xB1", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.a) + " / " + std::string(c.b));
+        EXPECT_EQ(equalsNoCase(c.a, c.b), c.equal);
+        EXPECT_EQ(equalsNoCase(c.b, c.a), c.equal);
+    }
+    EXPECT_TRUE(startsWithNoCase("Set-Cookie: a=1", "set-cookie:"));
+    EXPECT_TRUE(startsWithNoCase("http/1.1 200 OK", "HTTP/"));
+    EXPECT_FALSE(startsWithNoCase("Set-Cookie", "Set-Cookie:"));
+    EXPECT_FALSE(startsWithNoCase("Locat\xC4\xB1on:", "location:"));
 }
 
 } // namespace

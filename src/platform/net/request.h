@@ -1,0 +1,133 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/net/curlptr.h"
+#include "platform/net/net.h"
+#include "platform/net/registry.h"
+#include "platform/net/settings.h"
+
+namespace platform::net {
+
+/// One HTTP exchange over libcurl's multi interface, driven by the calls of net.h: send() pumps
+/// the transfer until the final response head is in, the reads pump it until body bytes are in.
+/// Reads the response head as it arrives, keeps redirects within http and https, and holds body
+/// bytes the caller has not read yet.
+///
+/// Threads: one thread at a time drives it (a Drive held for the length of each call makes sure),
+/// and close() may come from any other thread meanwhile. close() touches only the cancellation
+/// flag and the multi handle, which is made with the request and never replaced, so it cannot
+/// race the driving thread.
+class Request : public Object
+{
+public:
+    /// url as requestUrl() put it together; httpVersion a CURL_HTTP_VERSION_ value.
+    Request(std::string url, std::string method, long httpVersion, bool followRedirects);
+    ~Request() override;
+
+    /// Claims the request for the calling thread for the length of one call; false when another
+    /// thread drives it already. The claim orders one driver's work before the next one's.
+    class Drive
+    {
+    public:
+        explicit Drive(Request &request)
+            : m_request(request),
+              m_claimed(!request.m_driven.exchange(true, std::memory_order_acquire))
+        {
+        }
+        ~Drive()
+        {
+            if (m_claimed)
+                m_request.m_driven.store(false, std::memory_order_release);
+        }
+        Drive(const Drive &) = delete;
+        Drive &operator=(const Drive &) = delete;
+        explicit operator bool() const { return m_claimed; }
+
+    private:
+        Request &m_request;
+        bool m_claimed;
+    };
+
+    /// Cancels the exchange from any thread: a call waiting on the network returns at once with
+    /// Error::cancelled, and so does every later one that would wait.
+    void close() noexcept override;
+
+    bool send(std::string_view headers, std::string_view optional);
+    bool queryInfo(InfoLevel level, char *buffer, std::size_t &length, std::uint32_t &index) const;
+    bool queryDataAvailable(std::size_t &available);
+    bool read(char *buffer, std::size_t size, std::size_t &count);
+
+private:
+    using Clock = std::chrono::steady_clock;
+    enum class State { opened, sent, failed };
+
+    static std::size_t onHeader(char *data, std::size_t size, std::size_t count, void *self);
+    static std::size_t onWrite(char *data, std::size_t size, std::size_t count, void *self);
+    static int onProgress(void *self, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal,
+                          curl_off_t ulNow);
+
+    std::size_t header(std::string_view line);
+    std::size_t write(const char *data, std::size_t size);
+    bool refuseRedirect(std::string_view location);
+    template <class Done>
+    bool pump(Done done);
+    bool finishedFailure();
+    bool cancelledFailure();
+    std::size_t pendingSize() const { return m_pending.size() - m_pendingOffset; }
+
+    std::string m_url;
+    std::string m_method;
+    long m_httpVersion;
+    bool m_followRedirects;
+    State m_state = State::opened;
+    Settings m_settings;
+
+    // The only members touched by more than one thread: the flag by the closing thread, the
+    // claim by every thread that would drive. Everything else belongs to the driving thread.
+    std::atomic<bool> m_cancelled{false};
+    std::atomic<bool> m_driven{false};
+
+    // The easy handle is declared last so that it goes first, before what it points to. The
+    // multi handle is made with the request and never replaced: close() wakes it from another
+    // thread.
+    CurlPtr<curl_slist> m_headerList;
+    std::string m_body;
+    std::array<char, CURL_ERROR_SIZE> m_errorText{};
+    const MultiPtr m_multi;
+    EasyPtr m_easy;
+
+    // The head of the response being received, and the last complete one.
+    std::string m_head;
+    std::string m_location;
+    long m_status = 0;
+    bool m_inHead = false;
+    bool m_headDone = false;
+    std::string m_finalHead;
+    long m_finalStatus = 0;
+    Error m_abortError = Error::none;
+
+    // Body streaming: the caller's buffer while a read waits, and what did not fit in it.
+    char *m_target = nullptr;
+    std::size_t m_targetSize = 0;
+    std::size_t m_targetFilled = 0;
+    std::vector<char> m_pending;
+    std::size_t m_pendingOffset = 0;
+    bool m_paused = false;
+
+    bool m_finished = false;
+    Error m_result = Error::none;
+    Clock::time_point m_lastActivity;
+    Clock::time_point m_exchangeDeadline;
+    std::size_t m_bodyBytes = 0;
+    curl_off_t m_lastUpload = 0;
+};
+
+} // namespace platform::net
