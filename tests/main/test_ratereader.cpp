@@ -1,8 +1,5 @@
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <functional>
-#include <iterator>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -16,18 +13,16 @@
 #include "main/ratereader.h"
 #include "main/ratetable.h"
 #include "platform/core/exception.h"
+#include "support/fixtures.h"
+#include "support/messageof.h"
 
 using platform::data::FieldType;
 using platform::data::Table;
 using platform::data::Value;
+using testsupport::messageOf;
+using testsupport::readFixture;
 
 namespace {
-
-std::string readFixture(const char *name)
-{
-    std::ifstream in(std::string(SELVORAN_RATES_FIXTURES) + "/" + name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // A row as expected: nullopt where the cell must be null.
 struct Row
@@ -101,16 +96,6 @@ std::vector<std::string> codesOf(const Table &table)
     for (int i = 0; i < table.rowCount(); ++i)
         codes.push_back(cell<std::string>(table, i, DovizKodu).value_or("(null)"));
     return codes;
-}
-
-std::string messageOf(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const platform::Exception &e) {
-        return e.message();
-    }
-    return "(nothing raised)";
 }
 
 // Counts what the table tells its observers.
