@@ -20,6 +20,7 @@
 #include "platform/core/exception.h"
 #include "platform/text/codepage.h"
 #include "support/memory.h"
+#include "support/rows.h"
 
 using platform::data::Table;
 using testsupport::kAllocatorSlackKb;
@@ -62,8 +63,7 @@ std::ostream &operator<<(std::ostream &os, const Row &row)
 
 std::string text(const Table &table, int row, int column)
 {
-    const auto *value = std::get_if<std::string>(&table.value(row, column));
-    return value ? *value : std::string();
+    return testsupport::cellOf<std::string>(table, row, column).value_or("");
 }
 
 std::vector<Row> rowsOf(const Table &table)
