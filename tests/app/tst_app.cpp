@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include "app/startup.h"
+#include "support/qtestmain.h"
 
 class TestApp : public QObject
 {
@@ -65,5 +66,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestApp)
+SELVORAN_QTEST_MAIN(TestApp)
 #include "tst_app.moc"

@@ -1,17 +1,19 @@
 #include "internet/internet.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <thread>
+#include <string_view>
 
 #include <gtest/gtest.h>
-#include <httplib.h>
-
+#include "support/httpserver.h"
 #include "support/rawserver.h"
 
 using namespace std::chrono_literals;
+using testsupport::answer;
+using testsupport::HttpServer;
 using testsupport::RawConnection;
 using testsupport::RawServer;
 using testsupport::response;
@@ -21,25 +23,25 @@ namespace {
 const std::string bigBody = RawServer::body(100000);
 
 // An ordinary HTTP server on 127.0.0.1 and an ephemeral port, shared by the tests of this file.
-class HttpServer : public testing::Environment
+class HttpServerEnvironment : public testing::Environment
 {
 public:
-    static std::string url(const std::string &path) { return s_base + path; }
+    static std::string url(std::string_view path) { return s_server->url(path); }
 
     void SetUp() override
     {
-        m_server = std::make_unique<httplib::Server>();
-        auto &server = *m_server;
-        server.Get("/rates.xml", [](const httplib::Request &, httplib::Response &res) {
+        s_server = std::make_unique<HttpServer>();
+        HttpServer &server = *s_server;
+        server.route("/rates.xml", [](const httplib::Request &, httplib::Response &res) {
             res.set_content("<Tarih_Date Tarih=\"11.12.2026\"/>", "text/xml");
         });
-        server.Get("/big", [](const httplib::Request &, httplib::Response &res) {
+        server.route("/big", [](const httplib::Request &, httplib::Response &res) {
             res.set_content(bigBody, "application/octet-stream");
         });
-        server.Get("/empty", [](const httplib::Request &, httplib::Response &res) {
+        server.route("/empty", [](const httplib::Request &, httplib::Response &res) {
             res.set_content("", "text/plain");
         });
-        server.Get("/chunked", [](const httplib::Request &, httplib::Response &res) {
+        server.route("/chunked", [](const httplib::Request &, httplib::Response &res) {
             res.set_chunked_content_provider("application/octet-stream",
                                              [](std::size_t offset, httplib::DataSink &sink) {
                                                  if (offset >= bigBody.size()) {
@@ -52,38 +54,27 @@ public:
                                                  return true;
                                              });
         });
-        server.Get("/missing", [](const httplib::Request &, httplib::Response &res) {
+        server.route("/missing", [](const httplib::Request &, httplib::Response &res) {
             res.status = 404;
             res.set_content("<html><body>Yok</body></html>", "text/html");
         });
-        server.Get("/cookie", [](const httplib::Request &, httplib::Response &res) {
+        server.route("/cookie", [](const httplib::Request &, httplib::Response &res) {
             res.set_header("Set-Cookie", "session=abc; Path=/");
             res.set_content("ok", "text/plain");
         });
-        server.Get("/moved", [](const httplib::Request &, httplib::Response &res) {
+        server.route("/moved", [](const httplib::Request &, httplib::Response &res) {
             res.set_redirect("/rates.xml");
             res.set_content("moved", "text/plain");
         });
-        const int port = server.bind_to_any_port("127.0.0.1");
-        s_base = "http://127.0.0.1:" + std::to_string(port);
-        m_thread = std::thread([&server] { server.listen_after_bind(); });
-        while (!server.is_running())
-            std::this_thread::sleep_for(1ms);
     }
 
-    void TearDown() override
-    {
-        m_server->stop();
-        m_thread.join();
-    }
+    void TearDown() override { s_server.reset(); }
 
 private:
-    static inline std::string s_base;
-    std::unique_ptr<httplib::Server> m_server;
-    std::thread m_thread;
+    static inline std::unique_ptr<HttpServer> s_server;
 };
 
-const auto *const environment = testing::AddGlobalTestEnvironment(new HttpServer);
+const auto *const environment = testing::AddGlobalTestEnvironment(new HttpServerEnvironment);
 
 class InternetTest : public testing::Test
 {
@@ -217,11 +208,11 @@ TEST_F(InternetTest, BodiesArriveByteExact)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path);
         TRequest request;
-        ASSERT_EQ(fetch(request, HttpServer::url(c.path)), 0);
+        ASSERT_EQ(fetch(request, HttpServerEnvironment::url(c.path)), 0);
         EXPECT_TRUE(request.Response.GetContentText() == c.body);
     }
     TRequest empty;
-    EXPECT_EQ(fetch(empty, HttpServer::url("/empty")), 0);
+    EXPECT_EQ(fetch(empty, HttpServerEnvironment::url("/empty")), 0);
     EXPECT_EQ(empty.Response.GetContentText(), "");
     EXPECT_NE(empty.Response.RawHeaders.find("HTTP/1.1 200 OK\r\n"), std::string::npos);
 }
@@ -229,7 +220,7 @@ TEST_F(InternetTest, BodiesArriveByteExact)
 TEST_F(InternetTest, ErrorStatusBodyIsKept)
 {
     TRequest request;
-    EXPECT_EQ(fetch(request, HttpServer::url("/missing")), 0);
+    EXPECT_EQ(fetch(request, HttpServerEnvironment::url("/missing")), 0);
     EXPECT_EQ(request.Response.GetContentText(), "<html><body>Yok</body></html>");
     EXPECT_TRUE(request.Response.RawHeaders.starts_with("HTTP/1.1 404 Not Found\r\n"));
 }
@@ -237,39 +228,32 @@ TEST_F(InternetTest, ErrorStatusBodyIsKept)
 TEST_F(InternetTest, SetCookieIsCapturedWhenSent)
 {
     TRequest with;
-    ASSERT_EQ(fetch(with, HttpServer::url("/cookie")), 0);
+    ASSERT_EQ(fetch(with, HttpServerEnvironment::url("/cookie")), 0);
     EXPECT_EQ(with.Response.Values[4], "session=abc; Path=/");
 
     TRequest without;
-    ASSERT_EQ(fetch(without, HttpServer::url("/rates.xml")), 0);
+    ASSERT_EQ(fetch(without, HttpServerEnvironment::url("/rates.xml")), 0);
     EXPECT_EQ(without.Response.Values[4], "");
 }
 
 TEST_F(InternetTest, RedirectsFollowedUnlessSwitchedOff)
 {
     TRequest followed;
-    ASSERT_EQ(fetch(followed, HttpServer::url("/moved")), 0);
+    ASSERT_EQ(fetch(followed, HttpServerEnvironment::url("/moved")), 0);
     EXPECT_EQ(followed.Response.GetContentText(), "<Tarih_Date Tarih=\"11.12.2026\"/>");
     EXPECT_TRUE(followed.Response.RawHeaders.starts_with("HTTP/1.1 200 OK\r\n"));
 
     TRequest kept;
     kept.AutoRedirect = false;
-    ASSERT_EQ(fetch(kept, HttpServer::url("/moved")), 0);
+    ASSERT_EQ(fetch(kept, HttpServerEnvironment::url("/moved")), 0);
     EXPECT_EQ(kept.Response.GetContentText(), "moved");
     EXPECT_TRUE(kept.Response.RawHeaders.starts_with("HTTP/1.1 302 Found\r\n"));
 }
 
 TEST_F(InternetTest, FailuresBeforeTheExchangeLeaveAnEmptyBody)
 {
-    int closedPort = 0;
-    {
-        RawServer probe([](RawConnection &) {});
-        closedPort = probe.port();
-    }
-    RawServer server([](RawConnection &connection) {
-        while (connection.readRequest())
-            connection.send(response("200 OK", "", "unexpected"));
-    });
+    const std::uint16_t closedPort = testsupport::closedPort();
+    RawServer server(answer(response("200 OK", "", "unexpected")));
     struct Case
     {
         const char *name;
@@ -309,10 +293,7 @@ TEST_F(InternetTest, StalledServerFailsAfterTheTimeoutKeepingThePartialBody)
 
 TEST_F(InternetTest, RequestOnTheWireHoldsOnlyWhatWasAsked)
 {
-    RawServer server([](RawConnection &connection) {
-        while (connection.readRequest())
-            connection.send(response("200 OK", "", "ok"));
-    });
+    RawServer server(answer(response("200 OK", "", "ok")));
     const std::string host = "Host: 127.0.0.1:" + std::to_string(server.port()) + "\r\n";
 
     TRequest plain;
@@ -345,10 +326,7 @@ TEST_F(InternetTest, RequestOnTheWireHoldsOnlyWhatWasAsked)
 
 TEST_F(InternetTest, HeaderValuesWithLineBreaksAreNotSent)
 {
-    RawServer server([](RawConnection &connection) {
-        while (connection.readRequest())
-            connection.send(response("200 OK", "", "ok"));
-    });
+    RawServer server(answer(response("200 OK", "", "ok")));
     for (int slot : {3, 4, 6, 7, 9, 10}) {
         for (const std::string &value :
              {std::string("a\r\nX-Injected: 1"), std::string("a\nb"), std::string("a\0b", 3)}) {
@@ -363,10 +341,7 @@ TEST_F(InternetTest, HeaderValuesWithLineBreaksAreNotSent)
 TEST_F(InternetTest, PortWrittenInTheUrlIsUsed)
 {
     // Every exchange of this file runs on an ephemeral port; this one checks the object too.
-    RawServer server([](RawConnection &connection) {
-        while (connection.readRequest())
-            connection.send(response("200 OK", "", "here"));
-    });
+    RawServer server(answer(response("200 OK", "", "here")));
     TRequest request;
     ASSERT_EQ(fetch(request, "http://127.0.0.1:" + std::to_string(server.port()) + "/a"), 0);
     EXPECT_EQ(request.Response.GetContentText(), "here");
@@ -392,10 +367,7 @@ TEST_F(InternetTest, HttpsInAnyCaseIsNeverFetchedInClear)
 
 TEST_F(InternetTest, ProxyFromTheEnvironmentIsUsed)
 {
-    RawServer proxy([](RawConnection &connection) {
-        while (connection.readRequest())
-            connection.send(response("200 OK", "", "via proxy"));
-    });
+    RawServer proxy(answer(response("200 OK", "", "via proxy")));
     setenv("http_proxy", proxy.url().c_str(), 1);
     TRequest request;
     // Nothing listens on 127.0.0.2:9; only the proxy can answer.
@@ -411,10 +383,7 @@ TEST_F(InternetTest, ProxyFromTheEnvironmentIsUsed)
 TEST_F(InternetTest, HeadersTooLongForTheBufferLeaveRawHeadersEmpty)
 {
     const std::string longHeader = "X-Long: " + std::string(9000, 'a') + "\r\n";
-    RawServer server([&longHeader](RawConnection &connection) {
-        while (connection.readRequest())
-            connection.send(response("200 OK", "Set-Cookie: k=v\r\n" + longHeader, "body"));
-    });
+    RawServer server(answer(response("200 OK", "Set-Cookie: k=v\r\n" + longHeader, "body")));
     TRequest request;
     EXPECT_EQ(fetch(request, server.url() + "/"), 0);
     EXPECT_EQ(request.Response.RawHeaders, "");

@@ -1,23 +1,21 @@
 #include "internet/internet.h"
 
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
-
-#include <unistd.h>
 
 #include <gtest/gtest.h>
-#include <httplib.h>
 
+#include "support/certificates.h"
+#include "support/httpserver.h"
 #include "support/rawserver.h"
 
 using namespace std::chrono_literals;
-using testsupport::RawConnection;
+using testsupport::answer;
+using testsupport::HttpServer;
 using testsupport::RawServer;
 using testsupport::response;
+using testsupport::TestCertificates;
 
 namespace {
 
@@ -26,52 +24,23 @@ namespace {
 class TlsTest : public testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_dir = std::filesystem::temp_directory_path() / ("selvoran-tls-" + std::to_string(getpid()));
-        std::filesystem::create_directories(s_dir);
-        const std::string d = s_dir.string();
-        const std::string key = "-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
-        const std::string script =
-            "cd '" + d + "' && printf 'subjectAltName=IP:127.0.0.1\\n' > san.ext && "
-            "openssl req -x509 " + key + " -keyout ca.key -out ca.pem -days 2 "
-            "-subj '/CN=Selvoran Test CA' && "
-            "openssl req " + key + " -keyout server.key -out server.csr -subj '/CN=127.0.0.1' && "
-            "openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial "
-            "-out server.pem -days 2 -extfile san.ext";
-        s_ready = std::system(("( " + script + " ) >/dev/null 2>&1").c_str()) == 0;
-    }
-
-    static void TearDownTestSuite() { std::filesystem::remove_all(s_dir); }
-
     void SetUp() override
     {
-        ASSERT_TRUE(s_ready) << "openssl could not make the test certificates";
+        ASSERT_TRUE(TestCertificates::get().ready()) << "openssl could not make the test certificates";
         platform::net::setTimeoutsForTesting(2000ms, 2000ms);
         ASSERT_TRUE(OpenInternetSession());
-        m_server = std::make_unique<httplib::SSLServer>((s_dir / "server.pem").c_str(),
-                                                        (s_dir / "server.key").c_str());
-        m_server->Get("/rates.xml", [](const httplib::Request &, httplib::Response &res) {
+        m_server = std::make_unique<HttpServer>(TestCertificates::get());
+        m_server->route("/rates.xml", [](const httplib::Request &, httplib::Response &res) {
             res.set_content("<Tarih_Date/>", "text/xml");
         });
-        m_server->Get("/same", [this](const httplib::Request &, httplib::Response &res) {
+        m_server->route("/same", [this](const httplib::Request &, httplib::Response &res) {
             res.set_redirect(url("/rates.xml"));
         });
-        m_server->Get("/down", [this](const httplib::Request &, httplib::Response &res) {
-            res.set_redirect(m_downgradeTarget);
-        });
-        m_port = m_server->bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server->listen_after_bind(); });
-        while (!m_server->is_running())
-            std::this_thread::sleep_for(1ms);
     }
 
     void TearDown() override
     {
-        if (m_server) {
-            m_server->stop();
-            m_thread.join();
-        }
+        m_server.reset();
         platform::net::addCaCertificateForTesting("");
         platform::net::setTimeoutsForTesting(0ms, 0ms);
         CloseInternetSession();
@@ -79,17 +48,12 @@ protected:
 
     std::string url(const std::string &path, const std::string &scheme = "https") const
     {
-        return scheme + "://127.0.0.1:" + std::to_string(m_port) + path;
+        return scheme + "://127.0.0.1:" + std::to_string(m_server->port()) + path;
     }
 
-    static void trustTestCa() { platform::net::addCaCertificateForTesting((s_dir / "ca.pem").string()); }
+    static void trustTestCa() { platform::net::addCaCertificateForTesting(TestCertificates::get().caFile()); }
 
-    static inline std::filesystem::path s_dir;
-    static inline bool s_ready = false;
-    std::unique_ptr<httplib::SSLServer> m_server;
-    std::thread m_thread;
-    int m_port = 0;
-    std::string m_downgradeTarget;
+    std::unique_ptr<HttpServer> m_server;
 };
 
 int fetch(TRequest &request, const std::string &url)
@@ -117,11 +81,10 @@ TEST_F(TlsTest, CertificateIsVerified)
 TEST_F(TlsTest, RedirectsStayOnHttps)
 {
     trustTestCa();
-    RawServer plain([](RawConnection &connection) {
-        while (connection.readRequest())
-            connection.send(response("200 OK", "", "in clear"));
+    RawServer plain(answer(response("200 OK", "", "in clear")));
+    m_server->route("/down", [target = plain.url() + "/rates.xml"](const httplib::Request &, httplib::Response &res) {
+        res.set_redirect(target);
     });
-    m_downgradeTarget = plain.url() + "/rates.xml";
 
     TRequest same;
     EXPECT_EQ(fetch(same, url("/same")), 0);

@@ -4,8 +4,6 @@
 // Each case prints its time and peak memory; run one with --gtest_filter='*/<name>' to measure it
 // alone (e.g. under /usr/bin/time -v). A case that hangs (libxml2 spends minutes on some of these
 // documents when they are not refused early) runs into the test's CTest timeout.
-#include <sys/resource.h>
-
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -21,25 +19,15 @@
 #include "main/ratetable.h"
 #include "platform/core/exception.h"
 #include "platform/text/codepage.h"
+#include "support/memory.h"
+#include "support/rows.h"
 
 using platform::data::Table;
+using testsupport::kAllocatorSlackKb;
+using testsupport::peakResidentKb;
 using namespace std::string_literals;
 
 namespace {
-
-long peakResidentKb()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
-// Under AddressSanitizer freed blocks wait in a quarantine of up to 256 MB instead of being reused.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr long kAllocatorSlackKb = 256 * 1024;
-#else
-constexpr long kAllocatorSlackKb = 0;
-#endif
 
 constexpr char kEarlier[] = "<Tarih_Date Tarih='27.09.2026' Bulten_No='2026/181'>"
                             "<Currency CurrencyCode='USD'><Unit>1</Unit><ForexBuying>48.9</ForexBuying></Currency>"
@@ -75,8 +63,7 @@ std::ostream &operator<<(std::ostream &os, const Row &row)
 
 std::string text(const Table &table, int row, int column)
 {
-    const auto *value = std::get_if<std::string>(&table.value(row, column));
-    return value ? *value : std::string();
+    return testsupport::cellOf<std::string>(table, row, column).value_or("");
 }
 
 std::vector<Row> rowsOf(const Table &table)

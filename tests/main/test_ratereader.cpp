@@ -1,12 +1,8 @@
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <functional>
-#include <iterator>
 #include <optional>
 #include <ostream>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -16,18 +12,17 @@
 #include "main/ratereader.h"
 #include "main/ratetable.h"
 #include "platform/core/exception.h"
+#include "support/fixtures.h"
+#include "support/messageof.h"
+#include "support/rows.h"
 
 using platform::data::FieldType;
 using platform::data::Table;
-using platform::data::Value;
+using testsupport::cellOf;
+using testsupport::messageOf;
+using testsupport::readFixture;
 
 namespace {
-
-std::string readFixture(const char *name)
-{
-    std::ifstream in(std::string(SELVORAN_RATES_FIXTURES) + "/" + name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // A row as expected: nullopt where the cell must be null.
 struct Row
@@ -41,21 +36,12 @@ struct Row
     std::optional<double> banknoteSelling;
 };
 
-template <class T, class S = T>
-std::optional<S> cell(const Table &table, int row, int column)
-{
-    const Value &v = table.value(row, column);
-    if (std::holds_alternative<std::monostate>(v))
-        return std::nullopt;
-    return std::get<T>(v);
-}
-
 Row rowOf(const Table &table, int row)
 {
-    return Row{cell<std::string>(table, row, DovizKodu),       cell<std::int32_t, int>(table, row, Birim),
-               cell<std::string>(table, row, DovizCinsi),      cell<double>(table, row, DovizAlis),
-               cell<double>(table, row, DovizSatis),           cell<double>(table, row, EfektifAlis),
-               cell<double>(table, row, EfektifSatis)};
+    return Row{cellOf<std::string>(table, row, DovizKodu),  cellOf<std::int32_t, int>(table, row, Birim),
+               cellOf<std::string>(table, row, DovizCinsi), cellOf<double>(table, row, DovizAlis),
+               cellOf<double>(table, row, DovizSatis),      cellOf<double>(table, row, EfektifAlis),
+               cellOf<double>(table, row, EfektifSatis)};
 }
 
 bool operator==(const Row &a, const Row &b)
@@ -99,18 +85,8 @@ std::vector<std::string> codesOf(const Table &table)
 {
     std::vector<std::string> codes;
     for (int i = 0; i < table.rowCount(); ++i)
-        codes.push_back(cell<std::string>(table, i, DovizKodu).value_or("(null)"));
+        codes.push_back(cellOf<std::string>(table, i, DovizKodu).value_or("(null)"));
     return codes;
-}
-
-std::string messageOf(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const platform::Exception &e) {
-        return e.message();
-    }
-    return "(nothing raised)";
 }
 
 // Counts what the table tells its observers.
@@ -355,7 +331,7 @@ TEST_F(LoadRatesTest, DecodesNamesFromTheBytesOfTheBody)
     for (const Case &c : cases) {
         load(c.text);
         ASSERT_EQ(table.rowCount(), 1) << c.name;
-        EXPECT_EQ(cell<std::string>(table, 0, DovizCinsi), c.name);
+        EXPECT_EQ(cellOf<std::string>(table, 0, DovizCinsi), c.name);
     }
     load(oneCurrency("", "\xC3\x87\x41"));
     EXPECT_EQ(codesOf(table), std::vector<std::string>{"ÇA"});
@@ -462,7 +438,7 @@ TEST_F(LoadRatesTest, IsSafeAgainstHostileDocuments)
     try {
         load(external);
         for (int i = 0; i < table.rowCount(); ++i)
-            EXPECT_EQ(cell<std::string>(table, i, DovizCinsi).value_or("").find("GIZLI"), std::string::npos);
+            EXPECT_EQ(cellOf<std::string>(table, i, DovizCinsi).value_or("").find("GIZLI"), std::string::npos);
     } catch (const platform::Exception &e) {
         EXPECT_STREQ(e.what(), "Transform işleminde hata oluştu!");
     }

@@ -3,23 +3,12 @@
 // the rows of the previous load kept, the button enabled, and the window able to fetch again.
 // Loopback servers only; the internet layer's timeouts are shortened through its test-only setter,
 // and the https server's certificate comes from a CA made for this run.
-#include <sys/resource.h>
-
 #include <chrono>
-#include <csignal>
-#include <cstdlib>
-#include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include <unistd.h>
-
-#include <httplib.h>
-
-#include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -29,13 +18,24 @@
 #include "app/startup.h"
 #include "main/mainunit.h"
 #include "platform/net/net.h"
-#include "platform/ui/errordisplay.h"
+#include "support/certificates.h"
+#include "support/httpserver.h"
+#include "support/memory.h"
+#include "support/qtestmain.h"
 #include "support/rawserver.h"
+#include "support/rows.h"
+#include "support/shownerrors.h"
 
 using namespace std::chrono_literals;
+using testsupport::answer;
+using testsupport::columnTexts;
+using testsupport::HttpServer;
+using testsupport::kAllocatorSlackKb;
+using testsupport::peakResidentKb;
 using testsupport::RawConnection;
 using testsupport::RawServer;
 using testsupport::response;
+using testsupport::TestCertificates;
 
 namespace {
 
@@ -54,43 +54,6 @@ const std::string kOtherDocument = "<?xml version='1.0' encoding='UTF-8'?>\n<Tar
 
 constexpr std::size_t kHugeBody = 256u << 20;
 constexpr std::size_t kBodyLimit = 512u << 20; // the internet layer's limit
-
-// Under AddressSanitizer freed blocks wait in a quarantine of up to 256 MB instead of being reused.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr long kAllocatorSlackKb = 256 * 1024;
-#else
-constexpr long kAllocatorSlackKb = 0;
-#endif
-
-long peakResidentKb()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
-// Answers every request on the connection with `answer`.
-RawServer::Handler answering(std::string answer)
-{
-    return [answer](RawConnection &c) {
-        while (c.readRequest())
-            c.send(answer);
-    };
-}
-
-QStringList codes(const TSelvoranForm &form)
-{
-    QStringList list;
-    for (int row = 0; row < form.DSKurlar.rowCount(); ++row)
-        list << form.DSKurlar.index(row, 0).data().toString();
-    return list;
-}
-
-struct Shown
-{
-    QString caption;
-    QString text;
-};
 
 enum class Server { raw, https, httpsTrusted };
 
@@ -112,26 +75,9 @@ class TestHostileServers : public QObject
     Q_OBJECT
 
 private:
-    std::filesystem::path m_certificates;
     std::unique_ptr<RawServer> m_good;
     std::vector<Case> m_cases;
-    QList<Shown> m_shown;
-    std::unique_ptr<platform::ui::ErrorSinkScope> m_sink;
-
-    void makeCertificates()
-    {
-        m_certificates = std::filesystem::temp_directory_path() / ("selvoran-hostile-" + std::to_string(getpid()));
-        std::filesystem::create_directories(m_certificates);
-        const std::string key = "-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
-        const std::string script =
-            "cd '" + m_certificates.string() + "' && printf 'subjectAltName=IP:127.0.0.1\\n' > san.ext && "
-            "openssl req -x509 " + key + " -keyout ca.key -out ca.pem -days 2 -subj '/CN=Selvoran Test CA' && "
-            "openssl req " + key + " -keyout server.key -out server.csr -subj '/CN=127.0.0.1' && "
-            "openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out server.pem "
-            "-days 2 -extfile san.ext";
-        QVERIFY2(std::system(("( " + script + " ) >/dev/null 2>&1").c_str()) == 0,
-                 "openssl could not make the test certificates");
-    }
+    testsupport::ShownErrors m_shown;
 
     void defineCases()
     {
@@ -176,13 +122,13 @@ private:
                  c.reset();
              },
              {}, kConnectionMessage, {"USD", "EUR"}},
-            {"redirect loop", Server::raw, answering(response("302 Found", "Location: /again\r\n", "weiter")), {},
+            {"redirect loop", Server::raw, answer(response("302 Found", "Location: /again\r\n", "weiter")), {},
              kConnectionMessage, {"USD", "EUR"}},
             {"redirect to file:", Server::raw,
-             answering(response("302 Found", "Location: file:///etc/passwd\r\n", "")), {}, kConnectionMessage,
+             answer(response("302 Found", "Location: file:///etc/passwd\r\n", "")), {}, kConnectionMessage,
              {"USD", "EUR"}},
             {"redirect to ftp:", Server::raw,
-             answering(response("301 Moved Permanently", "Location: ftp://127.0.0.1/today.xml\r\n", "")), {},
+             answer(response("301 Moved Permanently", "Location: ftp://127.0.0.1/today.xml\r\n", "")), {},
              kConnectionMessage, {"USD", "EUR"}},
             {"redirect from https down to http", Server::httpsTrusted, {}, good, kConnectionMessage, {"USD", "EUR"}},
             {"256 MiB body", Server::raw,
@@ -206,10 +152,10 @@ private:
             // The head is read, but does not fit the 8192-byte buffer of the header query: the
             // raw headers stay empty and the body is read as usual.
             {"head larger than 8 KiB", Server::raw,
-             answering(response("200 OK", "X-Filler: " + std::string(9000, 'a') + "\r\n", kOtherDocument)), {}, {},
+             answer(response("200 OK", "X-Filler: " + std::string(9000, 'a') + "\r\n", kOtherDocument)), {}, {},
              {"CHF"}},
             {"head of 1 MiB", Server::raw,
-             answering(response("200 OK", repeatedHeader(1 << 20), kOtherDocument)), {}, kConnectionMessage,
+             answer(response("200 OK", repeatedHeader(1 << 20), kOtherDocument)), {}, kConnectionMessage,
              {"USD", "EUR"}},
             {"answer that is not HTTP", Server::raw,
              [](RawConnection &c) {
@@ -218,10 +164,10 @@ private:
              },
              {}, kConnectionMessage, {"USD", "EUR"}},
             {"invalid chunked encoding", Server::raw,
-             answering(response("200 OK", "Transfer-Encoding: chunked\r\n", "zz\r\n<Tarih_Date/>\r\n0\r\n\r\n")), {},
+             answer(response("200 OK", "Transfer-Encoding: chunked\r\n", "zz\r\n<Tarih_Date/>\r\n0\r\n\r\n")), {},
              kConnectionMessage, {"USD", "EUR"}},
             {"chunked encoding broken midway", Server::raw,
-             answering(response("200 OK", "Transfer-Encoding: chunked\r\n",
+             answer(response("200 OK", "Transfer-Encoding: chunked\r\n",
                                 "40\r\n" + kOtherDocument.substr(0, 64) + "\r\n-5\r\nhello\r\n0\r\n\r\n")),
              {}, kTransformMessage, {"USD", "EUR"}},
             {"untrusted TLS certificate", Server::https, {}, {}, kConnectionMessage, {"USD", "EUR"}},
@@ -241,19 +187,15 @@ private:
 private slots:
     void initTestCase()
     {
-        makeCertificates();
-        m_good = std::make_unique<RawServer>(answering(response("200 OK", "Content-Type: text/xml\r\n", kEarlierDocument)));
+        QVERIFY2(TestCertificates::get().ready(), "openssl could not make the test certificates");
+        m_good = std::make_unique<RawServer>(answer(response("200 OK", "Content-Type: text/xml\r\n", kEarlierDocument)));
         defineCases();
-        m_sink = std::make_unique<platform::ui::ErrorSinkScope>(
-            [this](const QString &caption, const QString &text) { m_shown.append({caption, text}); });
     }
     void cleanupTestCase()
     {
-        m_sink.reset();
         platform::net::setTimeoutsForTesting(0ms, 0ms);
         platform::net::addCaCertificateForTesting("");
         m_good.reset();
-        std::filesystem::remove_all(m_certificates);
     }
 
     void fetchFromHostileServer_data()
@@ -272,35 +214,29 @@ private slots:
         form.show();
         form.EditURL->setText(QString::fromStdString(m_good->url() + "/today.xml"));
         QTest::mouseClick(form.ButtonFetch, Qt::LeftButton);
-        QCOMPARE(codes(form), (QStringList{"USD", "EUR"}));
+        QCOMPARE(columnTexts(form.DSKurlar, 0), (QStringList{"USD", "EUR"}));
         const QString bulletin = form.LabelBulletin->text();
         m_shown.clear();
 
         // The hostile server.
         std::unique_ptr<RawServer> raw;
-        std::unique_ptr<httplib::SSLServer> https;
-        std::thread httpsThread;
-        int httpsPort = 0;
+        std::unique_ptr<HttpServer> https;
         QString url;
         if (c.server == Server::raw) {
             raw = std::make_unique<RawServer>(c.handler);
             url = QString::fromStdString(raw->url() + "/today.xml");
         } else {
-            https = std::make_unique<httplib::SSLServer>((m_certificates / "server.pem").c_str(),
-                                                         (m_certificates / "server.key").c_str());
-            const std::string redirect = c.httpsRedirect;
-            https->Get(".*", [redirect](const httplib::Request &, httplib::Response &res) {
+            https = std::make_unique<HttpServer>(TestCertificates::get());
+            https->setAnswer([redirect = c.httpsRedirect](const httplib::Request &, httplib::Response &res) {
                 if (redirect.empty())
                     res.set_content(kOtherDocument, "text/xml");
                 else
                     res.set_redirect(redirect);
             });
-            httpsPort = https->bind_to_any_port("127.0.0.1");
-            httpsThread = std::thread([&https] { https->listen_after_bind(); });
-            url = QStringLiteral("https://127.0.0.1:%1/today.xml").arg(httpsPort);
+            url = QString::fromStdString(https->url("/today.xml"));
         }
         platform::net::addCaCertificateForTesting(
-            c.server == Server::httpsTrusted ? (m_certificates / "ca.pem").string() : std::string());
+            c.server == Server::httpsTrusted ? TestCertificates::get().caFile() : std::string());
 
         // A stalled exchange fails after a second without a byte instead of thirty.
         platform::net::setTimeoutsForTesting(2000ms, 1000ms, c.exchangeLimit);
@@ -315,10 +251,7 @@ private slots:
         qInfo("%s: %s in %lld ms, peak memory grew by %ld MB", c.name,
               m_shown.isEmpty() ? "rows replaced" : qPrintable(m_shown.value(0).text), elapsed, grownKb / 1024);
 
-        if (https) {
-            https->stop();
-            httpsThread.join();
-        }
+        https.reset();
         raw.reset();
         platform::net::addCaCertificateForTesting("");
 
@@ -330,7 +263,7 @@ private slots:
             QCOMPARE(m_shown[0].text, c.message);
             QCOMPARE(form.LabelBulletin->text(), bulletin);
         }
-        QCOMPARE(codes(form), c.rowsAfter);
+        QCOMPARE(columnTexts(form.DSKurlar, 0), c.rowsAfter);
         QVERIFY(form.ButtonFetch->isEnabled());
         QCOMPARE(m_good->requests().size(), goodRequests); // no redirect reached the plain server
         const std::string name = c.name;
@@ -346,21 +279,9 @@ private slots:
         form.EditURL->setText(QString::fromStdString(m_good->url() + "/today.xml"));
         QTest::mouseClick(form.ButtonFetch, Qt::LeftButton);
         QCOMPARE(m_shown.size(), 0);
-        QCOMPARE(codes(form), (QStringList{"USD", "EUR"}));
+        QCOMPARE(columnTexts(form.DSKurlar, 0), (QStringList{"USD", "EUR"}));
     }
 };
 
-int main(int argc, char *argv[])
-{
-    std::signal(SIGPIPE, SIG_IGN);
-    for (const char *name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY",
-                             "no_proxy", "NO_PROXY"})
-        unsetenv(name);
-    const platform::net::GlobalInit internetLayer;
-    QApplication app(argc, argv);
-    setUpApplication(app);
-    TestHostileServers test;
-    return QTest::qExec(&test, argc, argv);
-}
-
+SELVORAN_QTEST_MAIN(TestHostileServers, setUpApplication)
 #include "tst_hostileservers.moc"

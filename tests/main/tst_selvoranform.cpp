@@ -2,23 +2,12 @@
 // grid, navigator, link and keyboard. A loopback server started here answers every request; the
 // initial URL reaches it only through http_proxy, and tests that do not need the start-up fetch
 // stop the timer before the event loop can run it.
+#include <atomic>
 #include <chrono>
-#include <csignal>
-#include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <sstream>
 #include <string>
 #include <thread>
-#include <vector>
-
-#include <arpa/inet.h>
-#include <httplib.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <QAccessible>
 #include <QApplication>
@@ -36,24 +25,28 @@
 
 #include "app/startup.h"
 #include "main/mainunit.h"
-#include "platform/net/net.h"
 #include "platform/ui/dbgrid.h"
 #include "platform/ui/dbnavigator.h"
 #include "platform/ui/errordisplay.h"
 #include "platform/ui/linklabel.h"
+#include "support/fixtures.h"
+#include "support/httpserver.h"
+#include "support/navigator.h"
+#include "support/qtestmain.h"
+#include "support/rawserver.h"
+#include "support/rows.h"
+#include "support/shownerrors.h"
 
 using namespace std::chrono_literals;
 using platform::ui::DBNavigator;
+using testsupport::closedPort;
+using testsupport::enabledMask;
+using testsupport::HttpServer;
+using testsupport::readFixture;
+using testsupport::rowTexts;
+using testsupport::ShownErrors;
 
 namespace {
-
-std::string readFixture(const char *name)
-{
-    std::ifstream in(std::string(SELVORAN_RATES_FIXTURES) + "/" + name, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
 
 // A small document: Turkish letters, an XDR entry (never a row), empty banknote rates.
 const std::string smallDocument = R"(<?xml version="1.0" encoding="UTF-8"?>
@@ -72,107 +65,12 @@ const std::string smallDocument = R"(<?xml version="1.0" encoding="UTF-8"?>
 </Tarih_Date>
 )";
 
-struct Request
-{
-    std::string target;
-    std::chrono::steady_clock::time_point at;
-};
-
-// An HTTP server on 127.0.0.1 and an ephemeral port, in its own threads. Answers every GET with
-// what `answer` says; records every request. Also serves as the proxy for the initial URL: a
-// proxied request arrives with the whole URL as its target.
-class LoopbackServer
-{
-public:
-    using Answer = std::function<void(const httplib::Request &, httplib::Response &)>;
-
-    LoopbackServer()
-    {
-        m_server.Get(".*", [this](const httplib::Request &req, httplib::Response &res) {
-            Answer answer;
-            {
-                std::lock_guard lock(m_mutex);
-                m_requests.push_back({req.target, std::chrono::steady_clock::now()});
-                answer = m_answer;
-            }
-            answer(req, res);
-        });
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-        // bind_to_any_port already listens: a connection made from now on waits to be accepted.
-    }
-    ~LoopbackServer()
-    {
-        m_server.stop();
-        m_thread.join();
-    }
-
-    void setAnswer(Answer answer)
-    {
-        std::lock_guard lock(m_mutex);
-        m_answer = std::move(answer);
-    }
-    void answerWith(int status, std::string body, std::string type = "text/xml; charset=UTF-8")
-    {
-        setAnswer([=](const httplib::Request &, httplib::Response &res) {
-            res.status = status;
-            res.set_content(body, type.c_str());
-        });
-    }
-    std::vector<Request> requests() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_requests;
-    }
-    QString url(const char *path = "/today.xml") const
-    {
-        return QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(QLatin1String(path));
-    }
-    int port() const { return m_port; }
-
-private:
-    httplib::Server m_server;
-    mutable std::mutex m_mutex;
-    std::vector<Request> m_requests;
-    Answer m_answer = [](const httplib::Request &, httplib::Response &res) { res.status = 404; };
-    int m_port = 0;
-    std::thread m_thread;
-};
-
-// A port nothing listens on: one the system handed out and took back.
-int closedPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
-    ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
-
 void setProxy(const QByteArray &proxy)
 {
     if (proxy.isEmpty())
         qunsetenv("http_proxy");
     else
         qputenv("http_proxy", proxy);
-}
-
-struct Shown
-{
-    QString caption;
-    QString text;
-};
-
-QStringList rowTexts(const TSelvoranForm &form, int row)
-{
-    QStringList cells;
-    for (int c = 0; c < form.DSKurlar.columnCount(); ++c)
-        cells << form.DSKurlar.index(row, c).data().toString();
-    return cells;
 }
 
 } // namespace
@@ -191,16 +89,15 @@ class TestSelvoranForm : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<LoopbackServer> m_server;
-    QList<Shown> m_shown;
-    std::unique_ptr<platform::ui::ErrorSinkScope> m_sink;
+    std::unique_ptr<HttpServer> m_server;
+    ShownErrors m_shown;
 
     // A window whose start-up fetch never runs, its URL box pointed at the loopback server.
     std::unique_ptr<TSelvoranForm> quietForm()
     {
         auto form = std::make_unique<TSelvoranForm>();
         form->LoaderTimer->stop();
-        form->EditURL->setText(m_server->url());
+        form->EditURL->setText(QString::fromStdString(m_server->url("/today.xml")));
         return form;
     }
     void showAndActivate(TSelvoranForm &form)
@@ -209,20 +106,11 @@ private:
         QApplication::setActiveWindow(&form);
         QVERIFY(QTest::qWaitForWindowActive(&form));
     }
-    QStringList shownTexts() const
-    {
-        QStringList texts;
-        for (const Shown &s : m_shown)
-            texts << s.text;
-        return texts;
-    }
 
 private slots:
     void initTestCase()
     {
-        m_server = std::make_unique<LoopbackServer>();
-        m_sink = std::make_unique<platform::ui::ErrorSinkScope>(
-            [this](const QString &caption, const QString &text) { m_shown.append({caption, text}); });
+        m_server = std::make_unique<HttpServer>();
     }
     void init()
     {
@@ -233,7 +121,6 @@ private slots:
     }
     void cleanupTestCase()
     {
-        m_sink.reset();
         m_server.reset();
     }
 
@@ -357,7 +244,7 @@ private slots:
             QCOMPARE(requests.back().target, std::string("http://www.tcmb.gov.tr/kurlar/today.xml"));
             const auto delay = std::chrono::duration_cast<std::chrono::milliseconds>(requests.back().at - created);
             QVERIFY2(delay >= 95ms, qPrintable(QString::number(delay.count())));
-            QCOMPARE(rowTexts(form, 0).mid(0, 3), (QStringList{u"USD"_qs, u"1"_qs, u"ABD DOLARI"_qs}));
+            QCOMPARE(rowTexts(form.DSKurlar, 0).mid(0, 3), (QStringList{u"USD"_qs, u"1"_qs, u"ABD DOLARI"_qs}));
             QCOMPARE(form.LabelBulletin->text(), u"Bülten: 28.09.2026 (2026/182)"_qs);
             QVERIFY(m_shown.isEmpty());
         } else {
@@ -403,8 +290,8 @@ private slots:
         QVERIFY(m_shown.isEmpty());
 
         QCOMPARE(form->DSKurlar.rowCount(), 3); // XDR gets no row
-        QCOMPARE(rowTexts(*form, 1), gbp);
-        QCOMPARE(rowTexts(*form, 2), jpy);
+        QCOMPARE(rowTexts(form->DSKurlar, 1), gbp);
+        QCOMPARE(rowTexts(form->DSKurlar, 2), jpy);
         // Numbers right-aligned.
         QVERIFY(form->DSKurlar.index(0, 3).data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight);
         // After success the grid has the focus and the first row is current and highlighted.
@@ -431,7 +318,7 @@ private slots:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("rowsAfter");
-        const QString server = m_server->url();
+        const QString server = QString::fromStdString(m_server->url("/today.xml"));
         QTest::newRow("empty URL") << QString() << 200 << QByteArray() << u"URL boş olamaz!"_qs << 3;
         QTest::newRow("only blanks") << u"   "_qs << 200 << QByteArray() << u"Bağlantı sırasında hata oluştu!"_qs << 3;
         QTest::newRow("connection refused")
@@ -487,7 +374,7 @@ private slots:
         form->EditURL->clear();
         form->ButtonFetch->setEnabled(false);
         platform::ui::guarded([&] { form->ButtonFetchClick(form->ButtonFetch); });
-        QCOMPARE(shownTexts(), QStringList{u"URL boş olamaz!"_qs});
+        QCOMPARE(m_shown.texts(), QStringList{u"URL boş olamaz!"_qs});
         QVERIFY(!form->ButtonFetch->isEnabled());
     }
 
@@ -533,13 +420,7 @@ private slots:
         auto form = quietForm();
         showAndActivate(*form);
         DBNavigator *nav = form->DBNavigator1;
-        const auto enabled = [nav] {
-            QString mask;
-            for (int i = 0; i < DBNavigator::ButtonCount; ++i)
-                mask += nav->button(static_cast<DBNavigator::Button>(i))->isEnabled() ? u'1' : u'0';
-            return mask;
-        };
-        QCOMPARE(enabled(), u"00001"_qs); // open and empty: only refresh
+        QCOMPARE(enabledMask(*nav), u"00001"_qs); // open and empty: only refresh
 
         // Refresh is refused before any load, and after one with the table's own words.
         nav->press(DBNavigator::Refresh);
@@ -548,20 +429,20 @@ private slots:
         QCOMPARE(m_shown[0].caption, u"Selvoran"_qs);
 
         QTest::mouseClick(form->ButtonFetch, Qt::LeftButton);
-        QCOMPARE(enabled(), u"00111"_qs);
+        QCOMPARE(enabledMask(*nav), u"00111"_qs);
         QTest::mouseClick(nav->button(DBNavigator::Next), Qt::LeftButton);
         QCOMPARE(form->DBGridKurlar->currentIndex().row(), 1);
         QVERIFY(form->DBGridKurlar->selectionModel()->isRowSelected(1, {}));
-        QCOMPARE(enabled(), u"11111"_qs);
+        QCOMPARE(enabledMask(*nav), u"11111"_qs);
         QTest::mouseClick(nav->button(DBNavigator::Last), Qt::LeftButton);
         QCOMPARE(form->DBGridKurlar->currentIndex().row(), 2);
-        QCOMPARE(enabled(), u"11001"_qs);
+        QCOMPARE(enabledMask(*nav), u"11001"_qs);
 
         // A click on a row moves the table, and the navigator follows.
         const QRect first = form->DBGridKurlar->visualRect(form->DSKurlar.index(0, 2));
         QTest::mouseClick(form->DBGridKurlar->viewport(), Qt::LeftButton, {}, first.center());
         QCOMPARE(form->CDSKurlar.currentRow(), 0);
-        QCOMPARE(enabled(), u"00111"_qs);
+        QCOMPARE(enabledMask(*nav), u"00111"_qs);
 
         nav->press(DBNavigator::Refresh);
         QCOMPARE(m_shown.size(), 2);
@@ -632,18 +513,6 @@ private slots:
     }
 };
 
-int main(int argc, char *argv[])
-{
-    std::signal(SIGPIPE, SIG_IGN);
-    // Proxies of the surrounding environment stay out; the start-up test sets its own.
-    for (const char *name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY",
-                             "no_proxy", "NO_PROXY"})
-        unsetenv(name);
-    const platform::net::GlobalInit internetLayer;
-    QApplication app(argc, argv);
-    setUpApplication(app);
-    TestSelvoranForm test;
-    return QTest::qExec(&test, argc, argv);
-}
+SELVORAN_QTEST_MAIN(TestSelvoranForm, setUpApplication)
 
 #include "tst_selvoranform.moc"

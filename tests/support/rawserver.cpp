@@ -214,6 +214,31 @@ bool RawServer::waitStop(std::chrono::milliseconds duration)
     return m_stopped.wait_for(lock, duration, [this] { return m_stop.load(); });
 }
 
+RawServer::Handler answer(std::string bytes)
+{
+    return [bytes = std::move(bytes)](RawConnection &connection) {
+        while (connection.readRequest())
+            connection.send(bytes);
+    };
+}
+
+std::uint16_t closedPort()
+{
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    const bool bound = fd >= 0 && bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 &&
+                       getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) == 0;
+    const int error = errno;
+    if (fd >= 0)
+        close(fd);
+    if (!bound)
+        throw std::runtime_error(std::string("closed port: ") + std::strerror(error));
+    return ntohs(address.sin_port);
+}
+
 std::string response(std::string_view status, std::string_view headers, std::string_view body)
 {
     std::string text = "HTTP/1.1 ";

@@ -89,6 +89,12 @@ private:
     std::thread m_thread;
 };
 
+/// A handler that answers every request on a connection with the same bytes.
+RawServer::Handler answer(std::string bytes);
+
+/// A port on 127.0.0.1 that nothing listens on: one the system handed out and took back.
+std::uint16_t closedPort();
+
 /// A canned answer: status line, headers (Content-Length added when body is given and no
 /// Transfer-Encoding is), body.
 std::string response(std::string_view status, std::string_view headers, std::string_view body);

@@ -1,4 +1,3 @@
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -8,8 +7,10 @@
 
 #include "platform/core/exception.h"
 #include "platform/data/table.h"
+#include "support/messageof.h"
 
 using namespace platform::data;
+using testsupport::messageOf;
 
 namespace {
 
@@ -28,16 +29,6 @@ void appendRow(Table &table, const std::string &code, int unit, double rate)
     table.fieldByName("Birim").setAsInteger(unit);
     table.fieldByName("Kur").setAsFloat(rate);
     table.post();
-}
-
-std::string messageOf(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const platform::Exception &e) {
-        return e.message();
-    }
-    return "(nothing raised)";
 }
 
 // Records what a table tells, as short words.

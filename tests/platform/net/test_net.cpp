@@ -17,6 +17,7 @@
 #include "support/rawserver.h"
 
 using namespace std::chrono_literals;
+using testsupport::answer;
 using testsupport::RawConnection;
 using testsupport::RawServer;
 using testsupport::response;
@@ -71,15 +72,6 @@ std::string queryText(net::Handle request, net::InfoLevel level, std::uint32_t i
     if (!net::queryInfo(request, level, buffer, length, index))
         return "<failed>";
     return std::string(buffer, length);
-}
-
-// Answers every request on a connection with the same bytes.
-RawServer::Handler answer(std::string bytes)
-{
-    return [bytes](RawConnection &connection) {
-        while (connection.readRequest())
-            connection.send(bytes);
-    };
 }
 
 class NetTest : public testing::Test

@@ -21,6 +21,10 @@
 #include "platform/ui/dbnavigator.h"
 #include "platform/ui/errordisplay.h"
 #include "platform/ui/linklabel.h"
+#include "support/navigator.h"
+#include "support/qtestmain.h"
+#include "support/rows.h"
+#include "support/shownerrors.h"
 
 using platform::data::FieldType;
 using platform::data::Table;
@@ -29,14 +33,10 @@ using platform::ui::DBGrid;
 using platform::ui::DBNavigator;
 
 using platform::ui::ErrorSinkScope;
+using testsupport::enabledMask;
+using testsupport::ShownErrors;
 
 namespace {
-
-struct Shown
-{
-    QString caption;
-    QString text;
-};
 
 struct Rate
 {
@@ -73,15 +73,6 @@ void load(Table &table, const std::vector<Rate> &rows)
 
 const std::vector<Rate> threeRates = {{"USD", 1, 48.9008}, {"JPY", 100, 1234.56785}, {"XYZ", {}, {}}};
 
-// Enabled state of first, prior, next, last, refresh as a string of 0/1.
-QString enabledMask(const DBNavigator &nav)
-{
-    QString mask;
-    for (int i = 0; i < DBNavigator::ButtonCount; ++i)
-        mask += nav.button(static_cast<DBNavigator::Button>(i))->isEnabled() ? u'1' : u'0';
-    return mask;
-}
-
 } // namespace
 
 class TestUi : public QObject
@@ -114,8 +105,7 @@ private slots:
     // Whatever a handler raises is shown once with the application's title and goes no further.
     void guardedShowsEveryKindOfError()
     {
-        QList<Shown> shown;
-        ErrorSinkScope scope([&](const QString &c, const QString &t) { shown.append({c, t}); });
+        ShownErrors shown;
 
         platform::ui::guarded([] { throw platform::Exception("Transform işleminde hata oluştu!"); });
         platform::ui::guarded([] { throw std::runtime_error("disk full"); });
@@ -125,7 +115,7 @@ private slots:
 
         QVERIFY(ran);
         QCOMPARE(shown.size(), 3);
-        for (const Shown &s : shown)
+        for (const testsupport::Shown &s : shown)
             QCOMPARE(s.caption, u"Selvoran"_qs);
         QCOMPARE(shown[0].text, u"Transform işleminde hata oluştu!"_qs);
         // An exception of a library carries no Turkish text: never show its English what().
@@ -244,10 +234,7 @@ private slots:
         DataSource source(table);
         load(table, threeRates);
 
-        QStringList row;
-        for (int c = 0; c < 3; ++c)
-            row << source.index(1, c).data().toString();
-        QCOMPARE(row, jpy);
+        QCOMPARE(testsupport::rowTexts(source, 1), jpy);
         QCOMPARE(source.index(2, 1).data().toString(), QString()); // null shows empty
         QCOMPARE(source.index(2, 2).data().toString(), QString());
         QCOMPARE(source.index(0, 0).data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignHorizontal_Mask,
@@ -420,8 +407,7 @@ private slots:
     // the rows and position stay.
     void navigatorRefreshIsRefused()
     {
-        QStringList shown;
-        ErrorSinkScope scope([&](const QString &, const QString &t) { shown << t; });
+        ShownErrors shown;
         Table table("CDSKurlar");
         defineColumns(table);
         DataSource source(table);
@@ -431,17 +417,17 @@ private slots:
 
         nav.press(DBNavigator::Refresh);
         QCOMPARE(shown.size(), 1);
-        QVERIFY(shown[0].startsWith(u"CDSKurlar: "_qs));
+        QVERIFY(shown[0].text.startsWith(u"CDSKurlar: "_qs));
 
         load(table, threeRates);
         table.next();
         nav.press(DBNavigator::Refresh);
         QCOMPARE(shown.size(), 2);
-        QCOMPARE(shown[1], u"CDSKurlar: Must apply updates before refreshing data."_qs);
+        QCOMPARE(shown[1].text, u"CDSKurlar: Must apply updates before refreshing data."_qs);
         QCOMPARE(table.rowCount(), 3);
         QCOMPARE(table.currentRow(), 1);
     }
 };
 
-QTEST_MAIN(TestUi)
+SELVORAN_QTEST_MAIN(TestUi)
 #include "tst_ui.moc"

@@ -4,21 +4,15 @@
 #include <string>
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include "platform/xml/document.h"
+#include "support/memory.h"
 
 using platform::xml::Document;
 using platform::xml::Node;
+using testsupport::peakResidentKb;
 
 namespace {
-
-long peakResidentKb()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
 
 TEST(Document, SelectsInDocumentOrderAndAnswersAttributesChildrenAndText)
 {

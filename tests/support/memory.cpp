@@ -1,0 +1,14 @@
+#include "support/memory.h"
+
+#include <sys/resource.h>
+
+namespace testsupport {
+
+long peakResidentKb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+} // namespace testsupport

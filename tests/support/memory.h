@@ -1,0 +1,17 @@
+#pragma once
+
+namespace testsupport {
+
+/// The process's peak resident set so far, in kB (never goes down: measure growth as the
+/// difference of two calls around the work).
+long peakResidentKb();
+
+/// What a bound on peak memory growth must allow on top in this build: under AddressSanitizer
+/// freed blocks wait in a quarantine of up to 256 MB instead of being reused.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr long kAllocatorSlackKb = 256 * 1024;
+#else
+inline constexpr long kAllocatorSlackKb = 0;
+#endif
+
+} // namespace testsupport

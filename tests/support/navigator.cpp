@@ -1,0 +1,19 @@
+#include "support/navigator.h"
+
+#include <QToolButton>
+
+#include "platform/ui/datasource.h" // dbnavigator.h uses the type without including it
+#include "platform/ui/dbnavigator.h"
+
+namespace testsupport {
+
+QString enabledMask(const platform::ui::DBNavigator &navigator)
+{
+    using platform::ui::DBNavigator;
+    QString mask;
+    for (int i = 0; i < DBNavigator::ButtonCount; ++i)
+        mask += navigator.button(static_cast<DBNavigator::Button>(i))->isEnabled() ? u'1' : u'0';
+    return mask;
+}
+
+} // namespace testsupport

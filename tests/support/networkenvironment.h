@@ -1,0 +1,25 @@
+#pragma once
+
+#include <optional>
+
+#include "platform/net/net.h"
+
+namespace testsupport {
+
+/// The process set-up of every test executable that reaches the network layer, for GoogleTest and
+/// QtTest mains alike: SIGPIPE ignored (a peer that goes away mid-write must fail a call, not end
+/// the run), the proxy variables of the surrounding environment unset (tests talk to 127.0.0.1 and
+/// set their own proxy where they need one), and libcurl's process-wide initialisation owned for
+/// as long as this object lives, as the program's main owns it. Create one at the top of main.
+class NetworkTestEnvironment
+{
+public:
+    NetworkTestEnvironment();
+    NetworkTestEnvironment(const NetworkTestEnvironment &) = delete;
+    NetworkTestEnvironment &operator=(const NetworkTestEnvironment &) = delete;
+
+private:
+    std::optional<platform::net::GlobalInit> m_internetLayer;
+};
+
+} // namespace testsupport
