@@ -2,7 +2,6 @@
 
 #include <QToolButton>
 
-#include "platform/ui/datasource.h" // dbnavigator.h uses the type without including it
 #include "platform/ui/dbnavigator.h"
 
 namespace testsupport {

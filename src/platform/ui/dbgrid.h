@@ -3,9 +3,9 @@
 #include <QPointer>
 #include <QTableView>
 
-namespace platform::ui {
+#include "platform/ui/datasource.h"
 
-class DataSource;
+namespace platform::ui {
 
 /// A read-only data grid over a DataSource: a title row, a narrow indicator column marking the
 /// current row, whole-row selection that follows the table's current row both ways (a click or a

@@ -5,11 +5,11 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "platform/ui/datasource.h"
+
 class QToolButton;
 
 namespace platform::ui {
-
-class DataSource;
 
 /// A navigator bar over a DataSource: flat buttons first, prior, next, last and refresh, drawn as
 /// icons, each with a Turkish tooltip and accessible name. Moves are enabled by position (first

@@ -488,12 +488,7 @@ TEST_F(NetTest, CloseFromAnotherThreadCancelsTheBlockedCall)
 
 TEST_F(NetTest, RefusedConnectionFails)
 {
-    int port = 0;
-    {
-        RawServer probe([](RawConnection &) {});
-        port = probe.port();
-    }
-    Exchange refused(static_cast<std::uint16_t>(port), "/");
+    Exchange refused(testsupport::closedPort(), "/");
     EXPECT_FALSE(net::sendRequest(refused.request(), "", ""));
     EXPECT_EQ(net::lastError(), net::Error::cannotConnect);
 }
