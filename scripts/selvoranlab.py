@@ -1,0 +1,291 @@
+"""The real program on a screen of its own, against a loopback rates server. Standard library only.
+
+Shared by scripts/screenshot, tests/app/check-x11-window and bench/app/run-startup (and the small
+fixture-server and xwd2png tools):
+  - FixtureServer answers every GET with one file on 127.0.0.1 and an ephemeral port, and notes
+    when each request came;
+  - Lab owns a temporary folder, an Xvfb screen (display number through -displayfd, the screen
+    optionally kept in a memory-mapped XWD file through -fbdir), the fixture server and the
+    processes started on that screen, and stops them all in reverse order when it is left;
+  - program_env gives the program the screen and the server as its only proxy: the program's
+    request for its initial URL lands on the server whatever the URL's host, so nothing reaches
+    the internet;
+  - XwdImage reads pixels of an XWD file, live while Xvfb draws into it; write_png saves rows.
+
+A script outside scripts/ imports it after putting that folder on sys.path.
+"""
+import contextlib
+import http.server
+import mmap
+import os
+import select
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import zlib
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+SCREEN_W, SCREEN_H = 1024, 768
+WINDOW_W, WINDOW_H = 641, 347  # the window's fixed client size
+PROXY_VARIABLES = ("http_proxy", "https_proxy", "all_proxy", "no_proxy")
+
+
+def wait_until(predicate, timeout, interval=0.05):
+    """Polls predicate until it holds; returns time.monotonic_ns() of that moment, or None when
+    timeout seconds passed first."""
+    deadline = time.monotonic() + timeout
+    while True:
+        if predicate():
+            return time.monotonic_ns()
+        if time.monotonic() >= deadline:
+            return None
+        time.sleep(interval)
+
+
+class FixtureServer:
+    """Answers every HTTP GET with the bytes of one file, from a thread of this process.
+
+    requests holds (time.monotonic_ns(), target) per request, in arrival order; with log_path each
+    request also appends "NS TARGET" to that file."""
+
+    def __init__(self, body_path, log_path=None):
+        with open(body_path, "rb") as f:
+            body = f.read()
+        self.requests = []
+        requests = self.requests
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            protocol_version = "HTTP/1.1"
+
+            def do_GET(self):
+                at = time.monotonic_ns()
+                requests.append((at, self.path))
+                if log_path:
+                    with open(log_path, "a") as log:
+                        log.write(f"{at} {self.path}\n")
+                self.send_response(200)
+                self.send_header("Content-Type", "text/xml; charset=UTF-8")
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+            def log_message(self, *_):
+                pass
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.port = self.server.server_address[1]
+        self.url = f"http://127.0.0.1:{self.port}"
+        self.thread = None
+
+    def start(self):
+        """Serves from a daemon thread until close()."""
+        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
+        self.thread.start()
+        return self
+
+    def serve_forever(self):
+        self.server.serve_forever()
+
+    def close(self):
+        if self.thread:
+            self.server.shutdown()
+            self.thread.join()
+        self.server.server_close()
+
+
+class XwdImage:
+    """Pixels of an X window dump in ZPixmap format, 32 bits per pixel, 8-bit channels: the file
+    Xvfb -fbdir keeps its screen in. The file is memory-mapped, so a screen Xvfb is drawing reads
+    as it is now."""
+
+    def __init__(self, path):
+        with open(path, "rb") as f:
+            self.map = mmap.mmap(f.fileno(), 0, access=mmap.ACCESS_READ)
+        fields = struct.unpack(">25I", self.map[:100])
+        header_size, _version, pixmap_format, _depth, self.width, self.height = fields[:6]
+        byte_order, bits_per_pixel, self.stride = fields[7], fields[11], fields[12]
+        masks = fields[14:17]
+        ncolors = fields[19]
+        if pixmap_format != 2 or bits_per_pixel != 32:
+            raise ValueError(f"only 32-bit ZPixmap dumps are handled (format {pixmap_format}, {bits_per_pixel} bpp)")
+        if any(mask not in (0xFF, 0xFF00, 0xFF0000, 0xFF000000) for mask in masks):
+            raise ValueError(f"only 8-bit channels are handled (masks {', '.join(hex(m) for m in masks)})")
+        self.offset = header_size + 12 * ncolors
+        # Where red, green and blue sit among a pixel's four bytes.
+        shifts = [(mask.bit_length() - 8) // 8 for mask in masks]
+        self.channels = shifts if byte_order == 0 else [3 - s for s in shifts]
+
+    def close(self):
+        self.map.close()
+
+    def rgb(self, x, y):
+        at = self.offset + y * self.stride + 4 * x
+        r, g, b = self.channels
+        return self.map[at + r], self.map[at + g], self.map[at + b]
+
+    def rows(self, x=0, y=0, width=None, height=None):
+        """The rectangle's rows as RGB bytes, clipped to the image."""
+        x, y = max(0, x), max(0, y)
+        width = min(self.width - x if width is None else width, self.width - x)
+        height = min(self.height - y if height is None else height, self.height - y)
+        r, g, b = self.channels
+        rows = []
+        for line in range(y, y + height):
+            at = self.offset + line * self.stride + 4 * x
+            pixels = self.map[at:at + 4 * width]
+            row = bytearray(3 * width)
+            row[0::3], row[1::3], row[2::3] = pixels[r::4], pixels[g::4], pixels[b::4]
+            rows.append(bytes(row))
+        return rows
+
+
+def write_png(path, rows):
+    """Saves rows of RGB bytes (all of one length) as an 8-bit RGB PNG."""
+    def chunk(kind, payload):
+        return struct.pack(">I", len(payload)) + kind + payload + struct.pack(">I", zlib.crc32(kind + payload))
+
+    width, height = (len(rows[0]) // 3 if rows else 0), len(rows)
+    raw = b"".join(b"\0" + row for row in rows)
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n")
+        f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)))
+        f.write(chunk(b"IDAT", zlib.compress(raw, 9)))
+        f.write(chunk(b"IEND", b""))
+
+
+def program_env(proxy_url, display, **variables):
+    """This process's environment for a program on display, with proxy_url as http_proxy and no
+    other proxy variable in either case (no_proxy included), plus variables."""
+    env = {k: v for k, v in os.environ.items() if k.lower() not in PROXY_VARIABLES}
+    env.update(DISPLAY=display, QT_QPA_PLATFORM="xcb", http_proxy=proxy_url)
+    env.update(variables)
+    return env
+
+
+def stop(process, grace=5):
+    """Ends a process started here: SIGTERM, then SIGKILL after grace seconds."""
+    if process.poll() is None:
+        process.terminate()
+        try:
+            process.wait(grace)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+
+class Lab:
+    """A temporary folder, and the Xvfb screen, fixture server and processes started through it.
+
+    Used as a context manager: leaving it (by return, exception, SIGTERM or SIGINT) stops the
+    processes in reverse order of their start, then the server, and removes the folder."""
+
+    def __init__(self, name, quiet=True):
+        self.name = name
+        self.quiet = quiet  # Xvfb's error output goes to /dev/null
+        self.tmp = None
+        self.display = None
+        self.screen_path = None
+        self.server = None
+        self._stack = contextlib.ExitStack()
+        self._old_handlers = {}
+
+    def __enter__(self):
+        for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+            self._old_handlers[sig] = signal.signal(sig, self._on_signal)
+        self.tmp = tempfile.mkdtemp(prefix=f"{self.name}.")
+        self._stack.callback(shutil.rmtree, self.tmp, ignore_errors=True)
+        return self
+
+    def __exit__(self, *_):
+        try:
+            self._stack.close()
+        finally:
+            for sig, handler in self._old_handlers.items():
+                signal.signal(sig, handler)
+        return False
+
+    @staticmethod
+    def _on_signal(signum, _frame):
+        sys.exit(128 + signum)
+
+    def path(self, name):
+        return os.path.join(self.tmp, name)
+
+    def fail(self, message, logs=()):
+        """Prints "NAME: message" and the last lines of the named logs in the folder, then exits 1."""
+        print(f"{self.name}: {message}", file=sys.stderr)
+        for log, lines in logs:
+            text = []
+            with contextlib.suppress(OSError), open(self.path(log), errors="replace") as f:
+                text = f.read().splitlines()
+            if text:
+                print(f"--- {log}:", file=sys.stderr)
+                print("\n".join(text[-lines:]), file=sys.stderr)
+        sys.exit(1)
+
+    def serve(self, fixture, log=None):
+        """Starts a FixtureServer answering with the file fixture; log names a file in the folder."""
+        self.server = FixtureServer(fixture, log and self.path(log)).start()
+        self._stack.callback(self.server.close)
+        return self.server
+
+    def start(self, argv, env=None, log=None, stdout=None, stderr=None, pass_fds=()):
+        """Starts a process stopped on leaving; log names a file in the folder for its output."""
+        if log:
+            with open(self.path(log), "wb") as f:
+                process = subprocess.Popen(argv, env=env, stdin=subprocess.DEVNULL, stdout=f,
+                                           stderr=subprocess.STDOUT, pass_fds=pass_fds)
+        else:
+            process = subprocess.Popen(argv, env=env, stdin=subprocess.DEVNULL, stdout=stdout, stderr=stderr,
+                                       pass_fds=pass_fds)
+        self._stack.callback(stop, process)
+        return process
+
+    def xvfb(self, framebuffer=False, timeout=10):
+        """Starts Xvfb on a free display with a SCREEN_W x SCREEN_H x 24 black screen and no
+        pointer; with framebuffer, the screen is the XWD file screen_path. Returns ":N"."""
+        read_fd, write_fd = os.pipe()
+        # Xvfb writes the number and the newline separately, and dies if the pipe is gone in
+        # between: the read end stays open as long as Xvfb runs.
+        self._stack.callback(os.close, read_fd)
+        argv = ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{SCREEN_W}x{SCREEN_H}x24",
+                "-nolisten", "tcp", "-nocursor", "-br"]
+        if framebuffer:
+            argv += ["-fbdir", self.tmp]
+            self.screen_path = self.path("Xvfb_screen0")
+        try:
+            self.start(argv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL if self.quiet else None,
+                       pass_fds=(write_fd,))
+        finally:
+            os.close(write_fd)
+        number = b""
+        deadline = time.monotonic() + timeout
+        while not number.endswith(b"\n"):
+            left = deadline - time.monotonic()
+            if left <= 0 or not select.select([read_fd], [], [], left)[0]:
+                self.fail("Xvfb did not start")
+            chunk = os.read(read_fd, 64)
+            if not chunk:
+                self.fail("Xvfb did not start")
+            number += chunk
+        self.display = f":{number.decode().strip()}"
+        return self.display
+
+    def screen(self):
+        """The live screen of xvfb(framebuffer=True)."""
+        image = XwdImage(self.screen_path)
+        self._stack.callback(image.close)
+        return image
+
+    def program_env(self, **variables):
+        """program_env for this lab's server and screen."""
+        return program_env(self.server.url, self.display, **variables)
+
+    def wait_for_request(self, timeout):
+        """Waits until the server has had a request; returns whether it has."""
+        return wait_until(lambda: self.server.requests, timeout) is not None
