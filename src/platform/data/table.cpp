@@ -59,19 +59,20 @@ void Table::dropRows() noexcept
 
 void Table::open()
 {
-    if (m_active)
-        return;
-    m_active = true;
-    dropRows();
-    notifyActive();
-    notifyData();
+    setActive(true);
 }
 
 void Table::close()
 {
-    if (!m_active)
+    setActive(false);
+}
+
+// Opening and closing both start from no rows.
+void Table::setActive(bool active)
+{
+    if (m_active == active)
         return;
-    m_active = false;
+    m_active = active;
     dropRows();
     notifyActive();
     notifyData();

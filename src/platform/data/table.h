@@ -142,6 +142,7 @@ private:
     Row &pendingRow(); // raises when no row is being appended
     void setCurrent(int row);
     void dropRows() noexcept; // no rows, none being appended, the cursor at the start; tells nobody
+    void setActive(bool active);
     void notifyData(); // tells dataReset, then currentRowChanged
     void notifyActive();
     [[noreturn]] void raise(const std::string &what) const;
