@@ -1,7 +1,6 @@
 #include "internet/internet.h"
 
 #include <algorithm>
-#include <new>
 
 #include "platform/text/ascii.h"
 
@@ -148,11 +147,47 @@ std::string TRequest::QueryInfoText(net::Handle request, net::InfoLevel level)
 int TRequest::Execute(net::Handle session)
 {
     // The unit reports by result only; running out of memory is one more failure.
+    int result = -1;
     try {
-        return execute(session);
+        result = execute(session);
     } catch (...) {
-        return -1;
     }
+    leaveExchange();
+    return result;
+}
+
+void TRequest::Cancel()
+{
+    std::lock_guard lock(m_cancelMutex);
+    m_cancelled = true;
+    // The call blocked on this handle returns at once; the handle is never reused, so closing it
+    // again when Execute ends does no harm.
+    if (m_live != nullptr)
+        net::closeHandle(m_live);
+}
+
+bool TRequest::Cancelled() const
+{
+    std::lock_guard lock(m_cancelMutex);
+    return m_cancelled;
+}
+
+// Makes the request's handle reachable for Cancel; false when the exchange was cancelled already.
+bool TRequest::enterExchange(net::Handle request)
+{
+    std::lock_guard lock(m_cancelMutex);
+    if (m_cancelled)
+        return false;
+    m_live = request;
+    m_stage = TExchangeStage::Connecting;
+    return true;
+}
+
+void TRequest::leaveExchange()
+{
+    std::lock_guard lock(m_cancelMutex);
+    m_live = nullptr;
+    m_stage = TExchangeStage::Idle;
 }
 
 int TRequest::execute(net::Handle session)
@@ -189,8 +224,9 @@ int TRequest::execute(net::Handle session)
     AddHeader(Values[slotConnection], "Connection: %s\r\n");
     AddHeader(Values[slotContentType], "Content-Type: %s\r\n");
 
-    if (!net::sendRequest(request.get(), Headers, PostData))
+    if (!enterExchange(request.get()) || !net::sendRequest(request.get(), Headers, PostData))
         return -1;
+    m_stage = TExchangeStage::Receiving;
 
     Response.SetValue(4, QueryInfoText(request.get(), net::InfoLevel::setCookie));
     Response.SetRawHeaders(QueryInfoText(request.get(), net::InfoLevel::rawHeadersCrlf));
@@ -209,6 +245,11 @@ int TRequest::execute(net::Handle session)
                 }
             }
             Response.Content.write(buffer.data(), count);
+            m_received += count;
+            if (ContentLimit != 0 && Response.Content.size() > ContentLimit) {
+                failed = true;
+                break;
+            }
         } else if (net::lastError() != net::Error::ioPending) {
             failed = true;
             break;

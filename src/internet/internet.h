@@ -1,7 +1,10 @@
 #pragma once
 
 #include <array>
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 #include "platform/core/memorystream.h"
@@ -53,15 +56,28 @@ public:
     std::string GetContentText() const;
 };
 
+/// How far an exchange has come, for a progress display.
+enum class TExchangeStage
+{
+    Idle,       ///< not started, or over
+    Connecting, ///< name lookup, connection, TLS handshake, request sent, waiting for the answer
+    Receiving,  ///< the answer's head is in; the body is arriving
+};
+
 /// One HTTP exchange: set slots, Prepare, Execute once, read Response.
 ///
 /// Slots of Values: 0 host, 1 object (path and query), 2 method, 3 Cookie, 4 Content-Type,
 /// 6 Accept, 7 Connection, 8 HTTP version, 9 Referer, 10 User-Agent; 5 and 11 have no role.
 /// A header slot is sent only when it is not empty.
+///
+/// Threads: one thread at a time sets up the request, runs Execute and reads Response. While
+/// Execute runs, another thread may call Cancel, Stage and ReceivedBytes, and nothing else.
 class TRequest
 {
 public:
     TRequest();
+    TRequest(const TRequest &) = delete;
+    TRequest &operator=(const TRequest &) = delete;
 
     TResponse Response;
     /// Bytes sent after the headers.
@@ -77,6 +93,10 @@ public:
     bool AutoRedirect = true;
     /// The port written in the URL, 0 when it names none (then 443 when Secure, else 80).
     std::uint16_t Port = 0;
+    /// The most body bytes the exchange may bring; 0 for no limit but the internet layer's own.
+    /// A body that goes beyond fails the exchange as soon as the excess arrives; Response.Content
+    /// then holds what arrived up to that point (a little more than the limit).
+    std::size_t ContentLimit = 0;
 
     /// The slot for 0 <= index <= 11, the empty string for any other index.
     std::string GetValue(int index) const;
@@ -87,9 +107,20 @@ public:
     /// Splits url into host, object, Secure and Port, and sets the method. An unsplittable URL
     /// leaves host and object empty (Execute then fails).
     void Prepare(const std::string &method, const std::string &url);
-    /// Performs the exchange over session: 0 when the body was read to its end, -1 on any failure.
-    /// Whatever body arrived is in Response.Content either way.
+    /// Performs the exchange over session: 0 when the body was read to its end, -1 on any failure
+    /// (a cancelled exchange included). Whatever body arrived is in Response.Content either way.
     int Execute(platform::net::Handle session);
+
+    /// Ends the exchange: a running Execute returns -1 promptly, its connection closed, and an
+    /// Execute that starts afterwards sends nothing. May be called from any thread, any number of
+    /// times.
+    void Cancel();
+    /// True once Cancel has been called.
+    bool Cancelled() const;
+    /// How far the running exchange has come; may be read from any thread.
+    TExchangeStage Stage() const { return m_stage.load(); }
+    /// Body bytes received so far; may be read from any thread.
+    std::size_t ReceivedBytes() const { return m_received.load(); }
 
     /// Reads a value of the response head through an 8192-byte buffer; empty on any failure,
     /// a value that does not fit included.
@@ -97,4 +128,13 @@ public:
 
 private:
     int execute(platform::net::Handle session);
+    bool enterExchange(platform::net::Handle request);
+    void leaveExchange();
+
+    std::atomic<TExchangeStage> m_stage{TExchangeStage::Idle};
+    std::atomic<std::size_t> m_received{0};
+    // The request handle of the running exchange, for Cancel to close from another thread.
+    mutable std::mutex m_cancelMutex;
+    platform::net::Handle m_live = nullptr;
+    bool m_cancelled = false;
 };

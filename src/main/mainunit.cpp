@@ -4,6 +4,8 @@
 #include <array>
 #include <memory>
 
+#include <QApplication>
+#include <QCloseEvent>
 #include <QDesktopServices>
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -13,11 +15,13 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QShortcut>
 #include <QTimer>
 #include <QUrl>
 #include <QWindow>
 
 #include "internet/internet.h"
+#include "main/fetchrun.h"
 #include "main/ratetable.h"
 #include "platform/core/exception.h"
 #include "platform/ui/dbgrid.h"
@@ -36,6 +40,10 @@ namespace {
 constexpr int kClientWidth = 641;
 constexpr int kClientHeight = 347;
 constexpr int kLoaderInterval = 100; // ms from the window's creation to the first fetch
+constexpr int kProgressInterval = 100; // ms between looks at a running exchange
+constexpr int kProgressDelayTicks = 2; // a run shorter than this many looks shows no progress
+constexpr char kEmptyURLError[] = "URL boş olamaz!";
+constexpr char kConnectionError[] = "Bağlantı sırasında hata oluştu!";
 constexpr int kLinkRight = 625;      // the link's right edge lines up with the grid's
 
 // Titles and widths of the grid's columns, indexed by RateColumn; 0 takes a width that fits the
@@ -129,6 +137,7 @@ TSelvoranForm::TSelvoranForm(QWidget *parent)
 
 TSelvoranForm::~TSelvoranForm()
 {
+    m_run.reset(); // cancels a run under way and waits for its worker, which ends promptly
     guarded([this] { FormDestroy(this); });
     // The grid and navigator (children, deleted after the members) must not reach the data
     // source or the table once these are gone.
@@ -206,6 +215,15 @@ void TSelvoranForm::createControls()
     LabelBulletin->setGeometry(152, 320, LabelHome->x() - 8 - 152, 13);
     LabelBulletin->setAccessibleName(QStringLiteral("Bülten tarihi ve numarası"));
 
+    m_progressTimer = new QTimer(this);
+    m_progressTimer->setInterval(kProgressInterval);
+    connect(m_progressTimer, &QTimer::timeout, this, &TSelvoranForm::showProgress);
+    // Esc cancels a run wherever the focus is in the window; with no run it is left alone.
+    m_cancelShortcut = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    m_cancelShortcut->setContext(Qt::WindowShortcut);
+    m_cancelShortcut->setEnabled(false);
+    connect(m_cancelShortcut, &QShortcut::activated, this, &TSelvoranForm::cancelFetch);
+
     LoaderTimer = new QTimer(this);
     LoaderTimer->setObjectName(QStringLiteral("LoaderTimer"));
     LoaderTimer->setInterval(kLoaderInterval);
@@ -239,24 +257,116 @@ void TSelvoranForm::FormDestroy(QObject *)
 
 void TSelvoranForm::ButtonFetchClick(QObject *)
 {
+    // One run at a time, and none behind an open message box (a screen reader can press the
+    // button while the box holds the window's input).
+    if (fetchUnderWay() || QApplication::activeModalWidget() != nullptr)
+        return;
     const std::string url = EditURL->text().toStdString();
     if (url.empty())
-        throw platform::Exception("URL boş olamaz!");
+        throw platform::Exception(kEmptyURLError);
 
-    const auto request = std::make_unique<TRequest>();
-    // Runs on success and on every failure below: the button comes back, then the request goes.
-    const auto cleanup = qScopeGuard([this] { ButtonFetch->setEnabled(true); });
+    auto run = std::make_unique<FetchRun>(url, InternetSession, FeedFormat);
+    connect(run.get(), &FetchRun::finished, this, [this] { guarded([this] { finishFetch(); }); });
     ButtonFetch->setEnabled(false);
-    // The exchange blocks the event loop: paint the disabled button now, not after it.
-    ButtonFetch->repaint();
+    // Taken after disabling the button, which passes its focus on to the next control.
+    m_focusAtStart = focusWidget();
+    m_typedDuringRun = false;
+    qApp->installEventFilter(this);
+    setCursor(Qt::BusyCursor);
+    m_cancelShortcut->setEnabled(true);
+    m_progressTicks = 0;
+    m_progressTimer->start();
+    m_run = std::move(run);
+    try {
+        m_run->start();
+    } catch (...) {
+        endFetch();
+        throw;
+    }
+}
 
-    request->Prepare("GET", url);
-    request->Execute(InternetSession); // the body decides, not the result
-    const std::string body = request->Response.GetContentText();
-    if (body.empty())
-        throw platform::Exception("Bağlantı sırasında hata oluştu!");
-    LoadRates(body);
-    DBGridKurlar->setFocus();
+bool TSelvoranForm::fetchUnderWay() const
+{
+    return m_run != nullptr;
+}
+
+void TSelvoranForm::cancelFetch()
+{
+    if (m_run)
+        m_run->cancel();
+}
+
+// The rest of the fetch command, on the window's thread once the worker is done: the table
+// changes here, in one go, or not at all.
+void TSelvoranForm::finishFetch()
+{
+    if (!m_run)
+        return;
+    // Declared first, so the run (and its request) goes after the clean-up below has run.
+    const std::unique_ptr<FetchRun> run = std::move(m_run);
+    const auto cleanup = qScopeGuard([this] { endFetch(); });
+    FetchRun::Outcome outcome = run->takeOutcome();
+    if (outcome.cancelled)
+        return;
+    if (outcome.failure)
+        std::rethrow_exception(outcome.failure);
+    if (outcome.bodyTooLarge || outcome.body.empty())
+        throw platform::Exception(kConnectionError);
+    if (!outcome.rates) {
+        // A body cut short by a broken exchange is no document: that is the connection's fault.
+        throw platform::Exception(outcome.executeResult != 0 ? std::string(kConnectionError) : outcome.readError);
+    }
+    m_bulletin = outcome.rates->bulletin;
+    StoreRates(*outcome.rates, CDSKurlar);
+    const bool userMoved = m_typedDuringRun || focusWidget() != m_focusAtStart;
+    if (!userMoved)
+        DBGridKurlar->setFocus();
+}
+
+// The clean-up of every run: the button comes back, the busy state ends, the bulletin shows again.
+void TSelvoranForm::endFetch()
+{
+    qApp->removeEventFilter(this);
+    m_progressTimer->stop();
+    m_cancelShortcut->setEnabled(false);
+    unsetCursor();
+    ButtonFetch->setEnabled(true);
+    LabelBulletin->setText(bulletinText(m_bulletin));
+}
+
+// What the running exchange is doing, in the bottom row. A quick fetch never shows it.
+void TSelvoranForm::showProgress()
+{
+    if (!m_run || ++m_progressTicks < kProgressDelayTicks)
+        return;
+    const QString host = QString::fromStdString(m_run->host());
+    if (m_run->stage() != TExchangeStage::Receiving) {
+        LabelBulletin->setText(QStringLiteral("Bağlanıyor: %1…").arg(host));
+        return;
+    }
+    const double kib = static_cast<double>(m_run->receivedBytes()) / 1024.0;
+    const QLocale locale;
+    LabelBulletin->setText(kib < 1024.0 ? QStringLiteral("Alınıyor… %1 KB").arg(locale.toString(qRound64(kib)))
+                                        : QStringLiteral("Alınıyor… %1 MB").arg(locale.toString(kib / 1024.0, 'f', 1)));
+}
+
+bool TSelvoranForm::eventFilter(QObject *watched, QEvent *event)
+{
+    // Keys typed into this window during a run: the user has taken over the keyboard, so the run
+    // must not move the focus when it ends. A key is counted where it is first delivered, at the
+    // focus widget, not again as it travels up to the parents (as the Enter that started the run
+    // does once the URL box has handled it).
+    if (event->type() == QEvent::KeyPress && watched == QApplication::focusWidget() &&
+        static_cast<QWidget *>(watched)->window() == this)
+        m_typedDuringRun = true;
+    return QWidget::eventFilter(watched, event);
+}
+
+void TSelvoranForm::closeEvent(QCloseEvent *event)
+{
+    // The window goes at once; the exchange is abandoned, and its end shows nothing.
+    cancelFetch();
+    QWidget::closeEvent(event);
 }
 
 void TSelvoranForm::LoaderTimerTimer(QObject *)

@@ -6,11 +6,13 @@
 //   body --(LoadRates with FeedFormat)--> CDSKurlar (platform::data::Table) + bulletin record
 //   CDSKurlar --(observer)--> DSKurlar (model adapter) --> DBGridKurlar and DBNavigator1
 //
-// Everything runs on the window's thread, the HTTP exchange included; the internet layer's
-// timeouts bound how long an exchange can block. Every handler that Qt calls runs through the
-// application's error display, so a raised platform::Exception is shown and the window stays
-// usable.
+// A run's exchange and the reading of its body happen on a worker thread (FetchRun), so the
+// window keeps painting and answering; everything else, the table's change included, happens on
+// the window's thread, in one go when the worker is done. One run at a time; Esc or closing the
+// window cancels it. Every handler that Qt calls runs through the application's error display, so
+// a raised platform::Exception is shown and the window stays usable.
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -21,9 +23,11 @@
 #include "platform/text/formatsettings.h"
 #include "platform/ui/datasource.h"
 
+class FetchRun;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QShortcut;
 class QTimer;
 
 namespace platform::ui {
@@ -80,7 +84,8 @@ public:
     QTimer *LoaderTimer = nullptr;
 
     // Handlers; each takes the object that caused it. The fetch command raises
-    // platform::Exception on failure; the wiring shows it through the error display.
+    // platform::Exception on failure; the wiring shows it through the error display. It starts a
+    // run and returns; the run ends later on the window's thread, raising there on failure.
     void FormCreate(QObject *Sender);
     void FormDestroy(QObject *Sender);
     void ButtonFetchClick(QObject *Sender);
@@ -93,15 +98,31 @@ public:
     /// bulletin it carries. Raises as ::LoadRates does; the bulletin label then keeps its text.
     void LoadRates(std::string_view text);
 
+    /// True from the start of a fetch run until its clean-up.
+    bool fetchUnderWay() const;
+    /// Cancels the run under way, if any: no message, rows and bulletin as they were.
+    void cancelFetch();
+
 protected:
     void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void createControls();
     void centreOnScreen();
+    void finishFetch();
+    void endFetch();
+    void showProgress();
 
     RatesBulletin m_bulletin;
+    std::unique_ptr<FetchRun> m_run;
+    QTimer *m_progressTimer = nullptr;
+    int m_progressTicks = 0;
+    QShortcut *m_cancelShortcut = nullptr;
+    QWidget *m_focusAtStart = nullptr;
+    bool m_typedDuringRun = false;
     bool m_shownOnce = false;
     bool m_frameCentrePending = false;
     QPoint m_requestedPos;

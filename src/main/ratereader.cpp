@@ -10,6 +10,7 @@
 
 using platform::data::Field;
 using platform::data::Table;
+using platform::data::Value;
 using platform::xml::Node;
 
 namespace {
@@ -55,56 +56,38 @@ Node sourceOf(const Node &currency, const RateColumnDef &column)
                                                   : currency.firstChildElement(column.sourceName);
 }
 
-// The rate table's field objects in column order, looked up by name once per load, so a table
-// that lacks a column is refused before anything changes.
-using RateFields = std::array<Field *, kRateColumnCount>;
-
-RateFields rateFieldsOf(Table &table)
-{
-    RateFields fields{};
-    for (const RateColumnDef &column : kRateColumns)
-        fields[column.id] = &table.fieldByName(column.fieldName);
-    return fields;
-}
-
-// Stores a node's text in its column by the column's type; a value that does not read leaves the
-// cell null.
-void store(Field &field, const RateColumnDef &column, const Node &node,
-           const platform::text::FormatSettings &format)
+// Reads a node's text as its column's type; a value that does not read stays null.
+Value valueOf(const RateColumnDef &column, const Node &node, const platform::text::FormatSettings &format)
 {
     switch (column.type) {
     case platform::data::FieldType::String:
-        field.setAsString(decodeText(node.text()));
-        break;
+        return decodeText(node.text());
     case platform::data::FieldType::Integer:
         if (const auto value = platform::text::tryReadInteger(node.text()))
-            field.setAsInteger(*value);
+            return *value;
         break;
     case platform::data::FieldType::Float:
         if (const auto value = platform::text::tryReadNumber(node.text(), format))
-            field.setAsFloat(*value);
+            return *value;
         break;
     }
+    return {};
 }
 
-void appendCurrency(Table &table, const RateFields &fields, const Node &currency, const std::string &code,
-                    const platform::text::FormatSettings &format)
+// Stores a value in the row being appended, by its type; null stays null.
+void store(Field &field, const Value &value)
 {
-    table.append();
-    fields[DovizKodu]->setAsString(code);
-    for (const RateColumnDef &column : kRateColumns) {
-        if (column.id == DovizKodu)
-            continue;
-        if (const Node node = sourceOf(currency, column))
-            store(*fields[column.id], column, node, format);
-    }
-    table.post();
+    if (const auto *text = std::get_if<std::string>(&value))
+        field.setAsString(*text);
+    else if (const auto *integer = std::get_if<std::int32_t>(&value))
+        field.setAsInteger(*integer);
+    else if (const auto *number = std::get_if<double>(&value))
+        field.setAsFloat(*number);
 }
 
 } // namespace
 
-void LoadRates(std::string_view text, Table &table, const platform::text::FormatSettings &format,
-               RatesBulletin &bulletin)
+RatesDocument ReadRates(std::string_view text, const platform::text::FormatSettings &format)
 {
     platform::xml::Document document;
 
@@ -118,12 +101,40 @@ void LoadRates(std::string_view text, Table &table, const platform::text::Format
     if (!currencies)
         throw platform::Exception(kTransformError);
 
-    const RateFields fields = rateFieldsOf(table); // raises before any change when a column is missing
-
+    RatesDocument result;
     const Node root = document.documentElement();
-    const bool ratesRoot = root.name() == "Tarih_Date";
-    bulletin.tarih = ratesRoot ? decodeText(root.attribute("Tarih").text()) : std::string();
-    bulletin.bultenNo = ratesRoot ? decodeText(root.attribute("Bulten_No").text()) : std::string();
+    if (root.name() == "Tarih_Date") {
+        result.bulletin.tarih = decodeText(root.attribute("Tarih").text());
+        result.bulletin.bultenNo = decodeText(root.attribute("Bulten_No").text());
+    }
+    result.rows.reserve(currencies->length());
+    for (std::size_t i = 0; i < currencies->length(); ++i) {
+        const Node currency = currencies->item(i);
+        const Node codeAttribute = sourceOf(currency, kRateColumns[DovizKodu]);
+        if (!codeAttribute)
+            continue;
+        std::string code = decodeText(codeAttribute.text());
+        if (code == "XDR")
+            continue;
+        auto &row = result.rows.emplace_back();
+        row[DovizKodu] = std::move(code);
+        for (const RateColumnDef &column : kRateColumns) {
+            if (column.id == DovizKodu)
+                continue;
+            if (const Node node = sourceOf(currency, column))
+                row[column.id] = valueOf(column, node, format);
+        }
+    }
+    return result;
+}
+
+void StoreRates(const RatesDocument &document, Table &table)
+{
+    // The field objects in column order, looked up first, so a table that lacks a column is
+    // refused before anything changes.
+    std::array<Field *, kRateColumnCount> fields{};
+    for (const RateColumnDef &column : kRateColumns)
+        fields[column.id] = &table.fieldByName(column.fieldName);
 
     // Observers hear of the load once, when it ends, on every path.
     const platform::data::ControlsDisabler quiet(table);
@@ -131,21 +142,25 @@ void LoadRates(std::string_view text, Table &table, const platform::text::Format
         table.open();
     table.emptyTable();
     try {
-        for (std::size_t i = 0; i < currencies->length(); ++i) {
-            const Node currency = currencies->item(i);
-            const Node codeAttribute = sourceOf(currency, kRateColumns[DovizKodu]);
-            if (!codeAttribute)
-                continue;
-            const std::string code = decodeText(codeAttribute.text());
-            if (code == "XDR")
-                continue;
-            appendCurrency(table, fields, currency, code, format);
+        for (const auto &row : document.rows) {
+            table.append();
+            for (std::size_t column = 0; column < row.size(); ++column)
+                store(*fields[column], row[column]);
+            table.post();
         }
     } catch (...) {
         table.cancel(); // a row cut short is not kept
         throw;
     }
     table.first();
+}
+
+void LoadRates(std::string_view text, Table &table, const platform::text::FormatSettings &format,
+               RatesBulletin &bulletin)
+{
+    const RatesDocument document = ReadRates(text, format);
+    bulletin = document.bulletin;
+    StoreRates(document, table);
 }
 
 void LoadRates(std::string_view text, Table &table, const platform::text::FormatSettings &format)

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "main/ratetable.h"
 #include "platform/data/table.h"
 #include "platform/text/formatsettings.h"
 
@@ -16,17 +19,32 @@ struct RatesBulletin
 /// Message raised when the body is not a well-formed document or nothing can be selected in it.
 inline constexpr char kTransformError[] = "Transform işleminde hata oluştu!";
 
-/// Reads a rates document (`text`: the response body's bytes) into `table`, a table with the
-/// rate table's columns (DefineRateTable; a missing column raises before anything changes): the table is emptied (opened first when closed) and gets one row per
-/// currency of the document in document order, except the "XDR" entry and entries without a
-/// code, then its first row is current. Rates are read with `format`'s decimal separator; a
-/// value that is absent, empty or not a number leaves its cell null. Observers of the table are
-/// told once, at the end, whatever happens.
+/// The rates of one document, read but not stored anywhere yet.
+struct RatesDocument
+{
+    RatesBulletin bulletin;
+    /// One row per currency in document order (except the "XDR" entry and entries without a
+    /// code), its values by RateColumn; null where the document has no value that reads.
+    std::vector<std::array<platform::data::Value, kRateColumnCount>> rows;
+};
+
+/// Reads a rates document (`text`: the response body's bytes, a UTF-8 byte-order mark allowed).
+/// Rates are read with `format`'s decimal separator; a value that is absent, empty or not a number
+/// stays null. Touches no table and no shared state, so it may run on any thread.
 ///
 /// Raises platform::Exception with kTransformError when the text is not a well-formed XML
-/// document or the selection fails; the table and `bulletin` are then untouched. Otherwise
-/// `bulletin` gets the root's Tarih and Bulten_No attributes. Other failures (out of memory)
-/// raise with their own message, leaving the rows posted so far.
+/// document or the selection fails, and with its own message when memory runs out.
+RatesDocument ReadRates(std::string_view text, const platform::text::FormatSettings &format);
+
+/// Replaces the rows of `table`, a table with the rate table's columns (DefineRateTable), with
+/// `document`'s: a missing column raises before anything changes; the table is emptied (opened
+/// first when closed) and gets the document's rows, then its first row is current. Observers of
+/// the table are told once, at the end, whatever happens. A failed write raises with the table's
+/// message, leaving the rows posted before it.
+void StoreRates(const RatesDocument &document, platform::data::Table &table);
+
+/// ReadRates, then StoreRates: the table and `bulletin` are untouched when reading fails;
+/// otherwise `bulletin` gets the root's Tarih and Bulten_No attributes, even if storing fails.
 void LoadRates(std::string_view text, platform::data::Table &table, const platform::text::FormatSettings &format,
                RatesBulletin &bulletin);
 

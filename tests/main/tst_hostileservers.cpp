@@ -16,6 +16,7 @@
 #include <QtTest>
 
 #include "app/startup.h"
+#include "main/fetchrun.h"
 #include "main/mainunit.h"
 #include "platform/net/net.h"
 #include "support/certificates.h"
@@ -53,7 +54,6 @@ const std::string kOtherDocument = "<?xml version='1.0' encoding='UTF-8'?>\n<Tar
                                    "<ForexBuying>58.7026</ForexBuying></Currency></Tarih_Date>\n";
 
 constexpr std::size_t kHugeBody = 256u << 20;
-constexpr std::size_t kBodyLimit = 512u << 20; // the internet layer's limit
 
 enum class Server { raw, https, httpsTrusted };
 
@@ -97,7 +97,7 @@ private:
                  c.send(head + kOtherDocument.substr(0, 100));
                  c.stall();
              },
-             {}, kTransformMessage, {"USD", "EUR"}},
+             {}, kConnectionMessage, {"USD", "EUR"}},
             // A byte now and then keeps the idle timeout from firing; the limit on the whole
             // exchange ends it.
             {"trickles a byte at a time", Server::raw,
@@ -107,7 +107,7 @@ private:
                  for (std::size_t i = 0; c.send(kOtherDocument.substr(i % 50, 1)); ++i)
                      c.pause(200ms);
              },
-             {}, kTransformMessage, {"USD", "EUR"}, 3000ms},
+             {}, kConnectionMessage, {"USD", "EUR"}, 3000ms},
             {"resets mid-body", Server::raw,
              [head](RawConnection &c) {
                  c.readRequest();
@@ -115,7 +115,34 @@ private:
                  c.pause(100ms);
                  c.reset();
              },
-             {}, kTransformMessage, {"USD", "EUR"}},
+             {}, kConnectionMessage, {"USD", "EUR"}},
+            // The exchange broke, but only after the whole document had come: it loads.
+            {"whole document, then a reset", Server::raw,
+             [](RawConnection &c) {
+                 c.readRequest();
+                 c.send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kOtherDocument.size() + 500) +
+                        "\r\n\r\n" + kOtherDocument);
+                 c.pause(100ms);
+                 c.reset();
+             },
+             {}, {}, {"CHF"}},
+            // A well-formed rates document, but larger than any the bank publishes.
+            {"valid document past the body limit", Server::raw,
+             [](RawConnection &c) {
+                 c.readRequest();
+                 const std::string currency = "<Currency CurrencyCode='AAA'><Unit>1</Unit></Currency>";
+                 const std::size_t count = kMaxRatesBody / currency.size() + 1;
+                 c.send("HTTP/1.1 200 OK\r\nContent-Length: " +
+                        std::to_string(count * currency.size() + 25) + "\r\n\r\n<Tarih_Date>");
+                 std::string block;
+                 for (int i = 0; i < 1000; ++i)
+                     block += currency;
+                 for (std::size_t sent = 0; sent < count; sent += 1000)
+                     if (!c.send(sent + 1000 <= count ? block : block.substr(0, (count - sent) * currency.size())))
+                         return;
+                 c.send("</Tarih_Date>");
+             },
+             {}, kConnectionMessage, {"USD", "EUR"}},
             {"resets before answering", Server::raw,
              [](RawConnection &c) {
                  c.readRequest();
@@ -137,8 +164,8 @@ private:
                  c.send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kHugeBody) + "\r\n\r\n");
                  c.sendPattern(0, kHugeBody);
              },
-             {}, kTransformMessage, {"USD", "EUR"}},
-            // A body without end is refused once it passes 512 MiB, before it exhausts the memory.
+             {}, kConnectionMessage, {"USD", "EUR"}},
+            // A body without end is refused as soon as it passes what any rates document needs.
             {"endless body", Server::raw,
              [](RawConnection &c) {
                  c.readRequest();
@@ -148,7 +175,7 @@ private:
                          break;
                  }
              },
-             {}, kTransformMessage, {"USD", "EUR"}},
+             {}, kConnectionMessage, {"USD", "EUR"}},
             // The head is read, but does not fit the 8192-byte buffer of the header query: the
             // raw headers stay empty and the body is read as usual.
             {"head larger than 8 KiB", Server::raw,
@@ -169,7 +196,7 @@ private:
             {"chunked encoding broken midway", Server::raw,
              answer(response("200 OK", "Transfer-Encoding: chunked\r\n",
                                 "40\r\n" + kOtherDocument.substr(0, 64) + "\r\n-5\r\nhello\r\n0\r\n\r\n")),
-             {}, kTransformMessage, {"USD", "EUR"}},
+             {}, kConnectionMessage, {"USD", "EUR"}},
             {"untrusted TLS certificate", Server::https, {}, {}, kConnectionMessage, {"USD", "EUR"}},
             // The same https server, its CA trusted: the refusal above is the certificate's doing.
             {"trusted TLS certificate", Server::httpsTrusted, {}, {}, {}, {"CHF"}},
@@ -214,6 +241,7 @@ private slots:
         form.show();
         form.EditURL->setText(QString::fromStdString(m_good->url() + "/today.xml"));
         QTest::mouseClick(form.ButtonFetch, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!form.fetchUnderWay(), 60000);
         QCOMPARE(columnTexts(form.DSKurlar, 0), (QStringList{"USD", "EUR"}));
         const QString bulletin = form.LabelBulletin->text();
         m_shown.clear();
@@ -246,6 +274,7 @@ private slots:
         clock.start();
         form.EditURL->setText(url);
         QTest::mouseClick(form.ButtonFetch, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!form.fetchUnderWay(), 60000);
         const qint64 elapsed = clock.elapsed();
         const long grownKb = peakResidentKb() - peakBefore;
         qInfo("%s: %s in %lld ms, peak memory grew by %ld MB", c.name,
@@ -267,17 +296,17 @@ private slots:
         QVERIFY(form.ButtonFetch->isEnabled());
         QCOMPARE(m_good->requests().size(), goodRequests); // no redirect reached the plain server
         const std::string name = c.name;
-        if (name == "256 MiB body" || name == "endless body") {
-            // The body is held by the response and once more as the command's text; the parser
-            // reads that text in pieces and adds little of its own.
-            const long bodyKb = static_cast<long>((name == "endless body" ? kBodyLimit : kHugeBody) >> 10);
-            QVERIFY2(grownKb < bodyKb * 5 / 2 + kAllocatorSlackKb, qPrintable(QString::number(grownKb)));
+        if (name == "256 MiB body" || name == "endless body" || name == "valid document past the body limit") {
+            // Refused as it passes the limit: nothing near the body's size is ever held.
+            const long limitKb = static_cast<long>(kMaxRatesBody >> 10);
+            QVERIFY2(grownKb < limitKb * 3 + kAllocatorSlackKb, qPrintable(QString::number(grownKb)));
         }
 
         // The window is still usable: the next fetch from the good server works.
         m_shown.clear();
         form.EditURL->setText(QString::fromStdString(m_good->url() + "/today.xml"));
         QTest::mouseClick(form.ButtonFetch, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!form.fetchUnderWay(), 60000);
         QCOMPARE(m_shown.size(), 0);
         QCOMPARE(columnTexts(form.DSKurlar, 0), (QStringList{"USD", "EUR"}));
     }

@@ -100,6 +100,16 @@ private:
         form->EditURL->setText(QString::fromStdString(m_server->url("/today.xml")));
         return form;
     }
+    // Clicks "Getir" and waits until the run it started has ended.
+    static void fetch(TSelvoranForm &form)
+    {
+        QTest::mouseClick(form.ButtonFetch, Qt::LeftButton);
+        waitForRun(form);
+    }
+    static void waitForRun(const TSelvoranForm &form)
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(!form.fetchUnderWay(), 20000);
+    }
     void showAndActivate(TSelvoranForm &form)
     {
         form.show();
@@ -286,7 +296,7 @@ private slots:
         QLocale::setDefault(locale);
         auto form = quietForm();
         showAndActivate(*form);
-        QTest::mouseClick(form->ButtonFetch, Qt::LeftButton);
+        fetch(*form);
         QVERIFY(m_shown.isEmpty());
 
         QCOMPARE(form->DSKurlar.rowCount(), 3); // XDR gets no row
@@ -341,7 +351,7 @@ private slots:
         QFETCH(int, rowsAfter);
         auto form = quietForm();
         showAndActivate(*form);
-        QTest::mouseClick(form->ButtonFetch, Qt::LeftButton);
+        fetch(*form);
         QCOMPARE(form->CDSKurlar.rowCount(), 3);
         form->CDSKurlar.last();
         const QString bulletin = form->LabelBulletin->text();
@@ -349,7 +359,7 @@ private slots:
         m_server->answerWith(status, body.toStdString());
         const auto requestsBefore = m_server->requests().size();
         form->EditURL->setText(url);
-        QTest::mouseClick(form->ButtonFetch, Qt::LeftButton);
+        fetch(*form);
 
         if (message.isEmpty()) {
             QVERIFY(m_shown.isEmpty());
@@ -407,7 +417,7 @@ private slots:
         filter.onChange = [&] { changes.append({form->ButtonFetch->isEnabled(), serverHasRequest.load()}); };
         form->ButtonFetch->installEventFilter(&filter);
 
-        QTest::mouseClick(form->ButtonFetch, Qt::LeftButton);
+        fetch(*form);
         form->ButtonFetch->removeEventFilter(&filter);
         QCOMPARE(changes.size(), 2);
         QVERIFY(!changes[0].enabled && !changes[0].serverHadRequest);
@@ -428,7 +438,7 @@ private slots:
         QVERIFY(m_shown[0].text.startsWith(u"CDSKurlar: "_qs));
         QCOMPARE(m_shown[0].caption, u"Selvoran"_qs);
 
-        QTest::mouseClick(form->ButtonFetch, Qt::LeftButton);
+        fetch(*form);
         QCOMPARE(enabledMask(*nav), u"00111"_qs);
         QTest::mouseClick(nav->button(DBNavigator::Next), Qt::LeftButton);
         QCOMPARE(form->DBGridKurlar->currentIndex().row(), 1);
@@ -483,6 +493,7 @@ private slots:
         form->EditURL->setFocus();
         const auto before = m_server->requests().size();
         QTest::keyClick(form->EditURL, Qt::Key_Return);
+        waitForRun(*form);
         QCOMPARE(m_server->requests().size(), before + 1);
         QCOMPARE(form->CDSKurlar.rowCount(), 3);
         QCOMPARE(QApplication::focusWidget(), form->DBGridKurlar);

@@ -7,8 +7,9 @@ namespace testsupport {
 long peakResidentKb();
 
 /// What a bound on peak memory growth must allow on top in this build: under AddressSanitizer
-/// freed blocks wait in a quarantine of up to 256 MB instead of being reused.
-#if defined(__SANITIZE_ADDRESS__)
+/// freed blocks wait in a quarantine of up to 256 MB instead of being reused, and
+/// ThreadSanitizer's allocator holds freed blocks back too.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 inline constexpr long kAllocatorSlackKb = 256 * 1024;
 #else
 inline constexpr long kAllocatorSlackKb = 0;
