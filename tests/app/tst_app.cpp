@@ -1,11 +1,29 @@
+#include <fstream>
+#include <iterator>
+#include <string>
+
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QHeaderView>
 #include <QPainterPath>
 #include <QRawFont>
+#include <QScrollBar>
+#include <QTimer>
 #include <QtTest>
 
 #include "app/startup.h"
+#include "main/mainunit.h"
+#include "main/windowfont.h"
+#include "platform/net/net.h"
+#include "platform/ui/dbgrid.h"
+
+#ifndef SELVORAN_BUILT_IN_FONTS
+#error "SELVORAN_BUILT_IN_FONTS must come from the build"
+#endif
+#ifndef SELVORAN_RATES_FIXTURES
+#error "SELVORAN_RATES_FIXTURES must come from the build"
+#endif
 
 class TestApp : public QObject
 {
@@ -28,25 +46,28 @@ private slots:
         QCOMPARE(QCoreApplication::translate("QLineEdit", "&Copy"), u"&Kopyala"_qs);
     }
 
-    void tahomaFace()
+    // The program carries the window's face: registered from memory, it is the family the window
+    // asks for, in both weights, and its capital dotted I is drawn where its I is.
+    void builtInFace()
     {
-        if (!QFile::exists(QDir(tahomaFontFolder()).filePath(u"tahoma.ttf"_qs)))
-            QSKIP("fonts-wine is not installed");
-        QVERIFY(ensureTahoma(tahomaFontFolder()));
-        QFont font(u"Tahoma"_qs);
+        if (!SELVORAN_BUILT_IN_FONTS)
+            QSKIP("built without fonts-wine: the program carries no face");
+        QCOMPARE(registerBuiltInFonts(), QStringList{windowFontFamily()});
+        QFont font(windowFontFamily());
         font.setPixelSize(11);
-        QCOMPARE(QFontInfo(font).family(), u"Tahoma"_qs);
+        QCOMPARE(QFontInfo(font).family(), windowFontFamily());
         QFont bold = font;
         bold.setBold(true);
+        QCOMPARE(QFontInfo(bold).family(), windowFontFamily());
         QVERIFY(QFontInfo(bold).bold());
 
-        // The capital dotted I is drawn where the I is, for both weights: Turkish names such
-        // as "İNGİLİZ" must not break up around it.
+        // Turkish names such as "İNGİLİZ" must not break up around the capital dotted I.
         for (bool isBold : {false, true}) {
-            QFont large(u"Tahoma"_qs);
+            QFont large(windowFontFamily());
             large.setPixelSize(100);
             large.setBold(isBold);
             const QRawFont raw = QRawFont::fromFont(large);
+            QCOMPARE(raw.familyName(), windowFontFamily());
             const QList<quint32> glyphs = raw.glyphIndexesForString(u"I\u0130"_qs);
             QCOMPARE(glyphs.size(), 2);
             const QRectF plain = raw.pathForGlyph(glyphs[0]).boundingRect();
@@ -54,16 +75,44 @@ private slots:
             QVERIFY2(qAbs(plain.center().x() - dotted.center().x()) < 2.0,
                      qPrintable(u"I centred at %1, dotted I at %2"_qs.arg(plain.center().x())
                                     .arg(dotted.center().x())));
+            QCOMPARE(raw.advancesForGlyphIndexes(glyphs).value(1), raw.advancesForGlyphIndexes(glyphs).value(0));
         }
     }
 
-    // A missing folder is no error: Qt falls back to another face without complaint.
-    void missingFolderIsQuiet()
+    // With the daily document loaded, every column of the grid shows in full: the last one
+    // ("Efektif Satış") is not cut off and no horizontal scroll bar appears.
+    void gridColumnsFit()
     {
-        const bool known = QFontDatabase::families().contains(u"Tahoma"_qs, Qt::CaseInsensitive);
-        QCOMPARE(ensureTahoma(u"/nonexistent/fonts"_qs), known);
+        if (!SELVORAN_BUILT_IN_FONTS)
+            QSKIP("built without fonts-wine: the window falls back to the system's face");
+        std::ifstream file(SELVORAN_RATES_FIXTURES "/today.xml", std::ios::binary);
+        const std::string document{std::istreambuf_iterator<char>(file), {}};
+        QVERIFY(!document.empty());
+
+        TSelvoranForm form;
+        form.LoaderTimer->stop(); // no start-up fetch: nothing leaves the machine
+        QCOMPARE(QFontInfo(form.font()).family(), windowFontFamily());
+        form.LoadRates(document);
+        QVERIFY(form.CDSKurlar.rowCount() > 12); // enough rows for the vertical scroll bar
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+        platform::ui::DBGrid *grid = form.DBGridKurlar;
+        QVERIFY(grid->verticalScrollBar()->isVisible());
+        QVERIFY2(grid->horizontalHeader()->length() <= grid->viewport()->width(),
+                 qPrintable(u"columns %1 wide, the grid shows %2"_qs.arg(grid->horizontalHeader()->length())
+                                .arg(grid->viewport()->width())));
+        QCOMPARE(grid->horizontalScrollBar()->maximum(), 0);
+        QVERIFY(!grid->horizontalScrollBar()->isVisible());
     }
 };
 
-QTEST_MAIN(TestApp)
+int main(int argc, char *argv[])
+{
+    const platform::net::GlobalInit internetLayer;
+    QApplication app(argc, argv);
+    TestApp test;
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_app.moc"
