@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include "app/commandline.h"
 #include "app/startup.h"
 #include "main/mainunit.h"
 #include "main/windowfont.h"
@@ -44,6 +45,50 @@ private slots:
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         QCOMPARE(QCoreApplication::translate("QPlatformTheme", "OK"), u"Tamam"_qs);
         QCOMPARE(QCoreApplication::translate("QLineEdit", "&Copy"), u"&Kopyala"_qs);
+    }
+
+    // What a command line asks for, before the application object exists (Qt's own options
+    // still in it) and after (Qt's own options taken out).
+    void commandLine_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<CommandLineRequest>("early");
+        QTest::addColumn<CommandLineRequest>("request");
+        QTest::addColumn<QString>("error");
+        using R = CommandLineRequest;
+        const QString none;
+        QTest::newRow("nothing") << QStringList{} << R::Run << R::Run << none;
+        QTest::newRow("--help") << QStringList{u"--help"_qs} << R::Help << R::Help << none;
+        QTest::newRow("-h") << QStringList{u"-h"_qs} << R::Help << R::Help << none;
+        QTest::newRow("--version") << QStringList{u"--version"_qs} << R::Version << R::Version << none;
+        QTest::newRow("-v") << QStringList{u"-v"_qs} << R::Version << R::Version << none;
+        QTest::newRow("help wins") << QStringList{u"-v"_qs, u"--help"_qs} << R::Help << R::Help << none;
+        // Before the application object, Qt's options are there and are no error; -reverse is
+        // one option, not -r -e -v ...
+        QTest::newRow("Qt's options, then help")
+            << QStringList{u"-platform"_qs, u"offscreen"_qs, u"-style"_qs, u"Fusion"_qs, u"--help"_qs} << R::Help
+            << R::Error << u"bilinmeyen seçenek: -platform"_qs;
+        QTest::newRow("-reverse") << QStringList{u"-reverse"_qs} << R::Run << R::Error
+                                  << u"bilinmeyen seçenek: -reverse"_qs;
+        QTest::newRow("unknown long") << QStringList{u"--kur=usd"_qs} << R::Run << R::Error
+                                      << u"bilinmeyen seçenek: --kur"_qs;
+        QTest::newRow("unknown short") << QStringList{u"-x"_qs} << R::Run << R::Error << u"bilinmeyen seçenek: -x"_qs;
+        QTest::newRow("an argument") << QStringList{u"https://example.org/today.xml"_qs} << R::Run << R::Error
+                                     << u"beklenmeyen argüman: https://example.org/today.xml"_qs;
+        QTest::newRow("after --") << QStringList{u"--"_qs, u"--help"_qs} << R::Run << R::Error
+                                  << u"beklenmeyen argüman: --help"_qs;
+    }
+    void commandLine()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(CommandLineRequest, early);
+        QFETCH(CommandLineRequest, request);
+        QFETCH(QString, error);
+        arguments.prepend(u"/usr/bin/selvoran"_qs);
+        QCOMPARE(informationRequest(arguments), early);
+        const CommandLine line = readCommandLine(arguments);
+        QCOMPARE(line.request, request);
+        QCOMPARE(line.error, error);
     }
 
     // The program carries the window's face: registered from memory, it is the family the window
