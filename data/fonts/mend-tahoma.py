@@ -1,12 +1,15 @@
 #!/usr/bin/python3
-"""Writes a copy of a Tahoma-compatible face whose capital dotted I (U+0130) is drawn like its I.
+"""Writes a copy of a Tahoma-compatible face whose capital dotted I (U+0130) is drawn like its I,
+under a family name of its own.
 
 The face Debian ships with Wine draws U+0130 as a bare stem at the left edge of an I-wide cell,
 so Turkish words such as "İNGİLİZ" show a gap after every İ. The copy draws the I's own outline
 with the dot centred above it, and drops that glyph's embedded bitmaps so every size uses the
-outline. Everything else is left as it is.
+outline. It is renamed to FAMILY, so it never stands in for (or is taken for) the system's own
+Tahoma, and its name table says that it is a modified version and how. The copyright and licence
+entries are kept as they are.
 
-usage: mend-tahoma.py SOURCE.ttf DEST.ttf
+usage: mend-tahoma.py SOURCE.ttf DEST.ttf FAMILY
 """
 import sys
 
@@ -14,8 +17,40 @@ from fontTools.ttLib import TTFont
 from fontTools.ttLib.tables._g_l_y_f import Glyph, GlyphCoordinates
 
 
-def mend(source, dest):
-    font = TTFont(source)
+# Recorded in each copy, as the face's licence asks of a modified version.
+MODIFICATION = ('Modified by Selvoran (2026-12-11, 2026-12-12) from the Tahoma face of Wine: '
+                'the capital dotted I (U+0130) is drawn as the I with the dot centred above it, '
+                'its embedded bitmaps are removed, and the family is renamed to {family}.')
+
+# Name table entries that carry the family: family, unique identifier, full name, PostScript
+# name, typographic family, WWS family.
+FAMILY_NAMES = (1, 3, 4, 6, 16, 21)
+
+
+def rename(font, family):
+    """Puts `family` in place of the old family name wherever the name table spells it."""
+    name = font['name']
+    old = name.getDebugName(1)
+    style = name.getDebugName(2) or 'Regular'
+    postscript = family.replace(' ', '') + ('' if style == 'Regular' else '-' + style.replace(' ', ''))
+    for record in name.names:
+        text = record.toUnicode()
+        if record.nameID == 1:
+            record.string = family
+        elif record.nameID == 3:
+            record.string = f'{family} {style}'
+        elif record.nameID == 6:
+            record.string = postscript
+        elif record.nameID in FAMILY_NAMES:
+            record.string = text.replace(old, family, 1) if old in text else family
+    name.setName(MODIFICATION.format(family=family), 10, 3, 1, 0x409)
+    name.setName(MODIFICATION.format(family=family), 10, 1, 0, 0)
+
+
+def mend(source, dest, family):
+    # The copy keeps the source's timestamps, so the same input always gives the same bytes.
+    font = TTFont(source, recalcTimestamp=False)
+    rename(font, family)
     glyf = font['glyf']
     cmap = font.getBestCmap()
     dotted, plain = cmap.get(0x130), cmap.get(0x49)
@@ -73,6 +108,6 @@ def mend(source, dest):
 
 
 if __name__ == '__main__':
-    if len(sys.argv) != 3:
+    if len(sys.argv) != 4:
         sys.exit(__doc__)
-    mend(sys.argv[1], sys.argv[2])
+    mend(sys.argv[1], sys.argv[2], sys.argv[3])

@@ -1,9 +1,11 @@
-// Selvoran's entry: the application object, its title and texts, the one window, the event loop.
+// Selvoran's entry: the command line, the application object, its title and texts, the one window,
+// the event loop.
 // Closing the window ends the loop (the last window closed quits), and the window's destruction
 // cancels a fetch under way and closes the internet session. SIGTERM and SIGINT close the window
 // the same way.
 #include <QApplication>
 
+#include "app/commandline.h"
 #include "app/quitonsignal.h"
 #include "app/startup.h"
 #include "main/mainunit.h"
@@ -11,11 +13,15 @@
 
 int main(int argc, char *argv[])
 {
+    if (const std::optional<int> answered = answerInformationRequest(argc, argv)) // needs no display
+        return *answered;
     const platform::net::GlobalInit internetLayer; // before any internet call, gone after the last
     std::jthread fontConfig = warmUpFontConfig(); // while the application connects to the display
-    QApplication app(argc, argv);
+    QApplication app(argc, argv);                 // takes Qt's own options out of the command line
     if (fontConfig.joinable())
         fontConfig.join();
+    if (const std::optional<int> refused = refuseBadCommandLine(QApplication::arguments()))
+        return *refused;
     setUpApplication(app);
     const QuitOnSignal quitOnSignal;
     TSelvoranForm SelvoranForm;

@@ -6,31 +6,16 @@
 #include <fontconfig/fontconfig.h>
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
+#include <QDirIterator>
 #include <QFontDatabase>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QResource>
 #include <QTranslator>
 
 #ifndef SELVORAN_VERSION
 #error "SELVORAN_VERSION must come from the build"
 #endif
-#ifndef SELVORAN_TAHOMA_DIR
-#error "SELVORAN_TAHOMA_DIR must come from the build"
-#endif
-
-QString tahomaFontFolder()
-{
-    // The mended copies of an installed program, then those of the build tree, then the faces
-    // as Wine ships them.
-    for (const char *folder : {SELVORAN_INSTALLED_FONT_DIR, SELVORAN_MENDED_FONT_DIR}) {
-        const QString path = QString::fromUtf8(folder);
-        if (QFile::exists(QDir(path).filePath(QStringLiteral("tahoma.ttf"))))
-            return path;
-    }
-    return QStringLiteral(SELVORAN_TAHOMA_DIR);
-}
 
 std::jthread warmUpFontConfig()
 {
@@ -54,18 +39,27 @@ bool loadTurkishTranslation(QApplication &app)
     return QApplication::installTranslator(translator.release());
 }
 
-bool ensureTahoma(const QString &folder)
+QStringList registerBuiltInFonts()
 {
-    const QString family = QStringLiteral("Tahoma");
-    if (QFontDatabase::families().contains(family, Qt::CaseInsensitive))
-        return true;
-    const QDir dir(folder);
-    for (const char *file : {"tahoma.ttf", "tahomabd.ttf"}) {
-        const QString path = dir.filePath(QLatin1String(file));
-        if (QFile::exists(path))
-            QFontDatabase::addApplicationFont(path);
+    QStringList families;
+    QDirIterator faces(QStringLiteral(":/fonts"), QDir::Files);
+    while (faces.hasNext()) {
+        const QResource face(faces.next());
+        // The build stores the faces uncompressed: the font database then reads them where they
+        // lie in the program's memory, which lives as long as the process, without a copy.
+        const QByteArray data = face.compressionAlgorithm() == QResource::NoCompression
+                                    ? QByteArray::fromRawData(reinterpret_cast<const char *>(face.data()),
+                                                              static_cast<qsizetype>(face.size()))
+                                    : face.uncompressedData();
+        const int id = QFontDatabase::addApplicationFontFromData(data);
+        if (id < 0)
+            continue;
+        for (const QString &family : QFontDatabase::applicationFontFamilies(id)) {
+            if (!families.contains(family))
+                families.append(family);
+        }
     }
-    return QFontDatabase::families().contains(family, Qt::CaseInsensitive);
+    return families;
 }
 
 void setUpApplication(QApplication &app)
@@ -75,5 +69,5 @@ void setUpApplication(QApplication &app)
     QApplication::setApplicationVersion(QStringLiteral(SELVORAN_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("selvoran"));
     loadTurkishTranslation(app);
-    ensureTahoma(tahomaFontFolder());
+    registerBuiltInFonts();
 }

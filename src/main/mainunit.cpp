@@ -23,6 +23,7 @@
 #include "internet/internet.h"
 #include "main/fetchrun.h"
 #include "main/ratetable.h"
+#include "main/windowfont.h"
 #include "platform/core/exception.h"
 #include "platform/ui/dbgrid.h"
 #include "platform/ui/dbnavigator.h"
@@ -94,7 +95,7 @@ void bindHandler(TSelvoranForm *form, Sender *sender, Signal signal, void (TSelv
 
 QFont windowFont()
 {
-    QFont font(QStringLiteral("Tahoma"));
+    QFont font(windowFontFamily());
     font.setPixelSize(11); // 8 pt at 96 pixels per inch, the size the layout is drawn for
     return font;
 }

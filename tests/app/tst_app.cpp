@@ -1,12 +1,26 @@
+#include <string>
+
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QHeaderView>
 #include <QPainterPath>
 #include <QRawFont>
+#include <QScrollBar>
+#include <QTimer>
 #include <QtTest>
 
+#include "app/commandline.h"
 #include "app/startup.h"
+#include "main/mainunit.h"
+#include "main/windowfont.h"
+#include "platform/ui/dbgrid.h"
+#include "support/fixtures.h"
 #include "support/qtestmain.h"
+
+#ifndef SELVORAN_BUILT_IN_FONTS
+#error "SELVORAN_BUILT_IN_FONTS must come from the build"
+#endif
 
 class TestApp : public QObject
 {
@@ -29,25 +43,72 @@ private slots:
         QCOMPARE(QCoreApplication::translate("QLineEdit", "&Copy"), u"&Kopyala"_qs);
     }
 
-    void tahomaFace()
+    // What a command line asks for, before the application object exists (Qt's own options
+    // still in it) and after (Qt's own options taken out).
+    void commandLine_data()
     {
-        if (!QFile::exists(QDir(tahomaFontFolder()).filePath(u"tahoma.ttf"_qs)))
-            QSKIP("fonts-wine is not installed");
-        QVERIFY(ensureTahoma(tahomaFontFolder()));
-        QFont font(u"Tahoma"_qs);
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<CommandLineRequest>("early");
+        QTest::addColumn<CommandLineRequest>("request");
+        QTest::addColumn<QString>("error");
+        using R = CommandLineRequest;
+        const QString none;
+        QTest::newRow("nothing") << QStringList{} << R::Run << R::Run << none;
+        QTest::newRow("--help") << QStringList{u"--help"_qs} << R::Help << R::Help << none;
+        QTest::newRow("-h") << QStringList{u"-h"_qs} << R::Help << R::Help << none;
+        QTest::newRow("--version") << QStringList{u"--version"_qs} << R::Version << R::Version << none;
+        QTest::newRow("-v") << QStringList{u"-v"_qs} << R::Version << R::Version << none;
+        QTest::newRow("help wins") << QStringList{u"-v"_qs, u"--help"_qs} << R::Help << R::Help << none;
+        // Before the application object, Qt's options are there and are no error; -reverse is
+        // one option, not -r -e -v ...
+        QTest::newRow("Qt's options, then help")
+            << QStringList{u"-platform"_qs, u"offscreen"_qs, u"-style"_qs, u"Fusion"_qs, u"--help"_qs} << R::Help
+            << R::Error << u"bilinmeyen seçenek: -platform"_qs;
+        QTest::newRow("-reverse") << QStringList{u"-reverse"_qs} << R::Run << R::Error
+                                  << u"bilinmeyen seçenek: -reverse"_qs;
+        QTest::newRow("unknown long") << QStringList{u"--kur=usd"_qs} << R::Run << R::Error
+                                      << u"bilinmeyen seçenek: --kur"_qs;
+        QTest::newRow("unknown short") << QStringList{u"-x"_qs} << R::Run << R::Error << u"bilinmeyen seçenek: -x"_qs;
+        QTest::newRow("an argument") << QStringList{u"https://example.org/today.xml"_qs} << R::Run << R::Error
+                                     << u"beklenmeyen argüman: https://example.org/today.xml"_qs;
+        QTest::newRow("after --") << QStringList{u"--"_qs, u"--help"_qs} << R::Run << R::Error
+                                  << u"beklenmeyen argüman: --help"_qs;
+    }
+    void commandLine()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(CommandLineRequest, early);
+        QFETCH(CommandLineRequest, request);
+        QFETCH(QString, error);
+        arguments.prepend(u"/usr/bin/selvoran"_qs);
+        QCOMPARE(informationRequest(arguments), early);
+        const CommandLine line = readCommandLine(arguments);
+        QCOMPARE(line.request, request);
+        QCOMPARE(line.error, error);
+    }
+
+    // The program carries the window's face: registered from memory, it is the family the window
+    // asks for, in both weights, and its capital dotted I is drawn where its I is.
+    void builtInFace()
+    {
+        if (!SELVORAN_BUILT_IN_FONTS)
+            QSKIP("built without fonts-wine: the program carries no face");
+        QCOMPARE(registerBuiltInFonts(), QStringList{windowFontFamily()});
+        QFont font(windowFontFamily());
         font.setPixelSize(11);
-        QCOMPARE(QFontInfo(font).family(), u"Tahoma"_qs);
+        QCOMPARE(QFontInfo(font).family(), windowFontFamily());
         QFont bold = font;
         bold.setBold(true);
+        QCOMPARE(QFontInfo(bold).family(), windowFontFamily());
         QVERIFY(QFontInfo(bold).bold());
 
-        // The capital dotted I is drawn where the I is, for both weights: Turkish names such
-        // as "İNGİLİZ" must not break up around it.
+        // Turkish names such as "İNGİLİZ" must not break up around the capital dotted I.
         for (bool isBold : {false, true}) {
-            QFont large(u"Tahoma"_qs);
+            QFont large(windowFontFamily());
             large.setPixelSize(100);
             large.setBold(isBold);
             const QRawFont raw = QRawFont::fromFont(large);
+            QCOMPARE(raw.familyName(), windowFontFamily());
             const QList<quint32> glyphs = raw.glyphIndexesForString(u"I\u0130"_qs);
             QCOMPARE(glyphs.size(), 2);
             const QRectF plain = raw.pathForGlyph(glyphs[0]).boundingRect();
@@ -55,16 +116,37 @@ private slots:
             QVERIFY2(qAbs(plain.center().x() - dotted.center().x()) < 2.0,
                      qPrintable(u"I centred at %1, dotted I at %2"_qs.arg(plain.center().x())
                                     .arg(dotted.center().x())));
+            QCOMPARE(raw.advancesForGlyphIndexes(glyphs).value(1), raw.advancesForGlyphIndexes(glyphs).value(0));
         }
     }
 
-    // A missing folder is no error: Qt falls back to another face without complaint.
-    void missingFolderIsQuiet()
+    // With the daily document loaded, every column of the grid shows in full: the last one
+    // ("Efektif Satış") is not cut off and no horizontal scroll bar appears.
+    void gridColumnsFit()
     {
-        const bool known = QFontDatabase::families().contains(u"Tahoma"_qs, Qt::CaseInsensitive);
-        QCOMPARE(ensureTahoma(u"/nonexistent/fonts"_qs), known);
+        if (!SELVORAN_BUILT_IN_FONTS)
+            QSKIP("built without fonts-wine: the window falls back to the system's face");
+        const std::string document = testsupport::readFixture("today.xml");
+        QVERIFY(!document.empty());
+
+        TSelvoranForm form;
+        form.LoaderTimer->stop(); // no start-up fetch: nothing leaves the machine
+        QCOMPARE(QFontInfo(form.font()).family(), windowFontFamily());
+        form.LoadRates(document);
+        QVERIFY(form.CDSKurlar.rowCount() > 12); // enough rows for the vertical scroll bar
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+        platform::ui::DBGrid *grid = form.DBGridKurlar;
+        QVERIFY(grid->verticalScrollBar()->isVisible());
+        QVERIFY2(grid->horizontalHeader()->length() <= grid->viewport()->width(),
+                 qPrintable(u"columns %1 wide, the grid shows %2"_qs.arg(grid->horizontalHeader()->length())
+                                .arg(grid->viewport()->width())));
+        QCOMPARE(grid->horizontalScrollBar()->maximum(), 0);
+        QVERIFY(!grid->horizontalScrollBar()->isVisible());
     }
 };
 
 SELVORAN_QTEST_MAIN(TestApp)
+
 #include "tst_app.moc"

@@ -25,6 +25,7 @@
 
 #include "app/startup.h"
 #include "main/mainunit.h"
+#include "main/windowfont.h"
 #include "platform/ui/dbgrid.h"
 #include "platform/ui/dbnavigator.h"
 #include "platform/ui/errordisplay.h"
@@ -145,7 +146,7 @@ private slots:
         QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
         QVERIFY(flags & Qt::WindowMinimizeButtonHint);
         QVERIFY(flags & Qt::WindowSystemMenuHint);
-        QCOMPARE(form->font().family(), u"Tahoma"_qs);
+        QCOMPARE(form->font().family(), windowFontFamily());
         QCOMPARE(form->font().pixelSize(), 11);
 
         QCOMPARE(form->Label1->text(), u"TCMB Kur URL"_qs);
