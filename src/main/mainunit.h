@@ -20,6 +20,7 @@
 #include "platform/data/table.h"
 #include "platform/text/formatsettings.h"
 #include "platform/ui/datasource.h"
+#include "platform/ui/statuslabel.h"
 
 class QLabel;
 class QLineEdit;
@@ -75,7 +76,7 @@ public:
     QPushButton *ButtonFetch = nullptr;
     platform::ui::DBGrid *DBGridKurlar = nullptr;
     platform::ui::DBNavigator *DBNavigator1 = nullptr;
-    QLabel *LabelBulletin = nullptr;
+    platform::ui::StatusLabel *LabelBulletin = nullptr;
     platform::ui::LinkLabel *LabelHome = nullptr;
     QTimer *LoaderTimer = nullptr;
 
