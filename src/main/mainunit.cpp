@@ -215,6 +215,7 @@ void TSelvoranForm::createControls()
     setTabOrder(EditURL, ButtonFetch);
     setTabOrder(ButtonFetch, DBGridKurlar);
     setTabOrder(DBGridKurlar, DBNavigator1);
+    setTabOrder(DBNavigator1, LabelHome);
     EditURL->setFocus();
 
     bindHandler(this, ButtonFetch, &QPushButton::clicked, &TSelvoranForm::ButtonFetchClick);
