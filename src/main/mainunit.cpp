@@ -29,6 +29,7 @@
 #include "platform/ui/dbnavigator.h"
 #include "platform/ui/errordisplay.h"
 #include "platform/ui/linklabel.h"
+#include "platform/ui/statuslabel.h"
 
 #ifndef SELVORAN_HOME_URL
 #error "SELVORAN_HOME_URL must come from the build"
@@ -211,10 +212,10 @@ void TSelvoranForm::createControls()
     LabelHome->setGeometry(kLinkRight - linkWidth, 320, linkWidth, 13);
 
     // The bulletin's date and number fill the free space between the navigator and the link.
-    LabelBulletin = new QLabel(this);
+    LabelBulletin = new platform::ui::StatusLabel(this);
     LabelBulletin->setObjectName(QStringLiteral("LabelBulletin"));
     LabelBulletin->setGeometry(152, 320, LabelHome->x() - 8 - 152, 13);
-    LabelBulletin->setAccessibleName(QStringLiteral("Bülten tarihi ve numarası"));
+    LabelBulletin->setPurpose(QStringLiteral("Bülten tarihi ve numarası"));
 
     m_progressTimer = new QTimer(this);
     m_progressTimer->setInterval(kProgressInterval);
@@ -233,6 +234,7 @@ void TSelvoranForm::createControls()
     setTabOrder(EditURL, ButtonFetch);
     setTabOrder(ButtonFetch, DBGridKurlar);
     setTabOrder(DBGridKurlar, DBNavigator1);
+    setTabOrder(DBNavigator1, LabelHome);
     EditURL->setFocus();
 
     bindHandler(this, ButtonFetch, &QPushButton::clicked, &TSelvoranForm::ButtonFetchClick);

@@ -22,6 +22,7 @@
 #include "platform/data/table.h"
 #include "platform/text/formatsettings.h"
 #include "platform/ui/datasource.h"
+#include "platform/ui/statuslabel.h"
 
 class FetchRun;
 class QLabel;
@@ -79,7 +80,7 @@ public:
     QPushButton *ButtonFetch = nullptr;
     platform::ui::DBGrid *DBGridKurlar = nullptr;
     platform::ui::DBNavigator *DBNavigator1 = nullptr;
-    QLabel *LabelBulletin = nullptr;
+    platform::ui::StatusLabel *LabelBulletin = nullptr;
     platform::ui::LinkLabel *LabelHome = nullptr;
     QTimer *LoaderTimer = nullptr;
 

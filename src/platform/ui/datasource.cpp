@@ -1,31 +1,8 @@
 #include "platform/ui/datasource.h"
 
-#include <QIcon>
-#include <QPainter>
-#include <QPixmap>
+#include "platform/ui/glyphs.h"
 
 namespace platform::ui {
-
-namespace {
-
-// The indicator column's mark for the current row: a small black triangle pointing right.
-QIcon currentRowMark()
-{
-    static const QIcon icon = [] {
-        QPixmap pixmap(8, 9);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(Qt::black);
-        const QPointF triangle[] = {{2.0, 0.5}, {6.5, 4.5}, {2.0, 8.5}};
-        painter.drawPolygon(triangle, 3);
-        return QIcon(pixmap);
-    }();
-    return icon;
-}
-
-} // namespace
 
 DataSource::DataSource(data::Table &table, QObject *parent) : QAbstractTableModel(parent), m_table(table)
 {
@@ -110,8 +87,9 @@ QVariant DataSource::headerData(int section, Qt::Orientation orientation, int ro
         return {};
     if (role == Qt::DisplayRole)
         return QString();
+    // Drawn in the application palette's colours; a view may draw it in its own.
     if (role == Qt::DecorationRole && section == m_table.currentRow())
-        return currentRowMark();
+        return glyphIcon(Glyph::CurrentRow);
     return {};
 }
 

@@ -1,17 +1,100 @@
 #include "platform/ui/dbgrid.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QClipboard>
-#include <QGuiApplication>
+#include <QFontMetricsF>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QScopedValueRollback>
+#include <QStyleOptionHeader>
+#include <QStyledItemDelegate>
+#include <QTimer>
+#include <QToolTip>
 
 #include "platform/ui/datasource.h"
+#include "platform/ui/glyphs.h"
+#include "platform/ui/gridaccessible.h"
 
 namespace platform::ui {
 
+namespace {
+
+// The indicator column: the model marks the current row, the header draws the mark in its own
+// palette's text colour, so it stays visible on light and dark section faces alike.
+class IndicatorHeader : public QHeaderView
+{
+public:
+    explicit IndicatorHeader(QWidget *parent) : QHeaderView(Qt::Vertical, parent) {}
+
+protected:
+    void initStyleOptionForIndex(QStyleOptionHeader *option, int logicalIndex) const override
+    {
+        QHeaderView::initStyleOptionForIndex(option, logicalIndex);
+        if (!option->icon.isNull())
+            option->icon = glyphIcon(Glyph::CurrentRow,
+                                     glyphInks(palette(), QPalette::ButtonText, palette().color(QPalette::Button)));
+    }
+};
+
+// Draws cells as usual; a cell whose text the column cuts off shows the whole text as a tooltip.
+class CellDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override
+    {
+        if (event->type() != QEvent::ToolTip || !index.isValid() || index.data(Qt::ToolTipRole).isValid())
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        QStyleOptionViewItem item = option;
+        initStyleOption(&item, index);
+        if (!item.text.isEmpty() && isCutOff(item))
+            QToolTip::showText(event->globalPos(), item.text, view->viewport(), option.rect);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+
+private:
+    // Measured as the style lays the text out: its text rectangle, less the margin on each side.
+    static bool isCutOff(const QStyleOptionViewItem &item)
+    {
+        const QWidget *widget = item.widget;
+        const QStyle *style = widget ? widget->style() : QApplication::style();
+        const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &item, widget);
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+        return QFontMetricsF(item.font).horizontalAdvance(item.text) > textRect.width() - 2 * margin;
+    }
+};
+
+QAccessibleInterface *gridFactory(const QString &className, QObject *object)
+{
+    if (className == QLatin1String(DBGrid::staticMetaObject.className()) && object && object->isWidgetType())
+        return new GridAccessible(static_cast<DBGrid *>(object));
+    return nullptr;
+}
+
+// The last visible section of `header` in the order shown (or the first); -1 when none is shown.
+int endSection(const QHeaderView *header, bool last)
+{
+    const int count = header->count();
+    for (int k = 0; k < count; ++k) {
+        const int logical = header->logicalIndex(last ? count - 1 - k : k);
+        if (!header->isSectionHidden(logical))
+            return logical;
+    }
+    return -1;
+}
+
+} // namespace
+
 DBGrid::DBGrid(QWidget *parent) : QTableView(parent)
 {
+    static const bool factoryInstalled = (QAccessible::installFactory(gridFactory), true);
+    Q_UNUSED(factoryInstalled);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -20,6 +103,7 @@ DBGrid::DBGrid(QWidget *parent) : QTableView(parent)
     setCornerButtonEnabled(false);
     setWordWrap(false);
     setFocusPolicy(Qt::StrongFocus);
+    setItemDelegate(new CellDelegate(this));
 
     horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     horizontalHeader()->setSectionsMovable(false);
@@ -28,6 +112,7 @@ DBGrid::DBGrid(QWidget *parent) : QTableView(parent)
     horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
     // The vertical header serves as the indicator column: narrow, fixed, no numbers.
+    setVerticalHeader(new IndicatorHeader(this));
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setHighlightSections(false);
     verticalHeader()->setFixedWidth(12);
@@ -69,13 +154,70 @@ void DBGrid::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
+    // Ctrl+Tab is the way out of a control that keeps Tab for itself.
+    if ((event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab)
+        && (event->modifiers() & Qt::ControlModifier)) {
+        const bool next = event->key() == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier);
+        QAbstractScrollArea::focusNextPrevChild(next);
+        event->accept();
+        return;
+    }
     QTableView::keyPressEvent(event);
 }
 
+// Tab walks the cells and wraps at the ends; leave instead of wrapping, so the keyboard can
+// reach the controls around the grid. With no current cell Qt decides: into the first cell, or
+// out when there is none.
+bool DBGrid::focusNextPrevChild(bool next)
+{
+    const QModelIndex current = currentIndex();
+    if (tabKeyNavigation() && current.isValid() && current == endCell(next))
+        return QAbstractScrollArea::focusNextPrevChild(next);
+    return QTableView::focusNextPrevChild(next);
+}
+
+QModelIndex DBGrid::endCell(bool last) const
+{
+    if (!model())
+        return {};
+    const int row = endSection(verticalHeader(), last);
+    const int column = endSection(horizontalHeader(), last);
+    if (row < 0 || column < 0)
+        return {};
+    return model()->index(row, column, rootIndex());
+}
+
+void DBGrid::focusInEvent(QFocusEvent *event)
+{
+    QTableView::focusInEvent(event);
+    // Qt announces the grid itself as focused after this handler returns; the current cell's
+    // announcement must come after that, so it waits for the event loop.
+    QTimer::singleShot(0, this, &DBGrid::announceCurrentCell);
+}
+
+void DBGrid::announceCurrentCell()
+{
+    const QModelIndex current = currentIndex();
+    if (!hasFocus() || !current.isValid() || !QAccessible::isActive())
+        return;
+    QAccessibleInterface *grid = QAccessible::queryAccessibleInterface(this);
+    QAccessibleInterface *cell = grid->tableInterface()->cellAt(current.row(), current.column());
+    if (!cell)
+        return;
+    QAccessibleEvent event(this, QAccessible::Focus);
+    event.setChild(grid->indexOfChild(cell));
+    QAccessible::updateAccessibility(&event);
+}
+
 // A click or a key moved the view's current cell: move the table's current row with it.
+// QTableView announces the new current cell as the focus; while the grid does not have the focus
+// (the navigator moved the table, say) that would be false, so the announcement is left out then.
 void DBGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
-    QTableView::currentChanged(current, previous);
+    if (hasFocus())
+        QTableView::currentChanged(current, previous);
+    else
+        QAbstractItemView::currentChanged(current, previous);
     if (m_following || !m_source || !current.isValid())
         return;
     const QScopedValueRollback<bool> following(m_following, true);

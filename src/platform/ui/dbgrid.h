@@ -8,10 +8,17 @@
 namespace platform::ui {
 
 /// A read-only data grid over a DataSource: a title row, a narrow indicator column marking the
-/// current row, whole-row selection that follows the table's current row both ways (a click or a
-/// key moves the table; a move of the table moves the highlight), user-resizable columns, lines
-/// between rows and columns, Tab moving from cell to cell. Ctrl+C copies the current row's
-/// display texts, tab-separated.
+/// current row (the mark drawn in the palette's colours), whole-row selection that follows the
+/// table's current row both ways (a click or a key moves the table; a move of the table moves the
+/// highlight), user-resizable columns, lines between rows and columns. Ctrl+C copies the current
+/// row's display texts, tab-separated. A cell whose text is cut off shows it whole as a tooltip.
+///
+/// Keyboard: Tab and Shift+Tab move from cell to cell; Tab on the last cell and Shift+Tab on the
+/// first leave the grid for the next or previous control, as does either in an empty grid, and
+/// Ctrl+Tab and Ctrl+Shift+Tab always leave. Screen readers see a table that answers for every
+/// cell of the model, including when it has no rows (see GridAccessible); they hear the current
+/// cell as the focus when the grid takes the focus and as it moves, and nothing while the grid
+/// does not have the focus.
 class DBGrid : public QTableView
 {
     Q_OBJECT
@@ -27,10 +34,15 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
 
 private:
     void showCursor(int row);
+    void announceCurrentCell();
+    /// The first (or last) cell in the order Tab walks them; invalid when there is none.
+    QModelIndex endCell(bool last) const;
 
     QPointer<DataSource> m_source;
     bool m_following = false;

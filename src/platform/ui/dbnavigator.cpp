@@ -1,14 +1,18 @@
 #include "platform/ui/dbnavigator.h"
 
-#include <QIconEngine>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QKeyEvent>
-#include <QPainter>
 #include <QStyleOptionFocusRect>
+#include <QStyleOptionToolButton>
 #include <QStylePainter>
+#include <QTimer>
 #include <QToolButton>
 
+#include "platform/ui/contrast.h"
 #include "platform/ui/datasource.h"
 #include "platform/ui/errordisplay.h"
+#include "platform/ui/glyphs.h"
 
 namespace platform::ui {
 
@@ -21,77 +25,23 @@ constexpr std::array<const char16_t *, DBNavigator::ButtonCount> buttonNames = {
 constexpr std::array<const char *, DBNavigator::ButtonCount> buttonObjectNames = {
     "NavFirst", "NavPrior", "NavNext", "NavLast", "NavRefresh"};
 
-// Draws a button's glyph as vector shapes at whatever size and pixel ratio is asked, so it stays
-// sharp on any screen and needs no font (the media symbols are missing from common UI fonts).
-class GlyphEngine : public QIconEngine
-{
-public:
-    explicit GlyphEngine(DBNavigator::Button glyph) : m_glyph(glyph) {}
+constexpr std::array<Glyph, DBNavigator::ButtonCount> buttonGlyphs = {Glyph::First, Glyph::Prior, Glyph::Next,
+                                                                     Glyph::Last, Glyph::Refresh};
 
-    QIconEngine *clone() const override { return new GlyphEngine(m_glyph); }
-
-    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State) override
-    {
-        const QColor colour = mode == QIcon::Disabled ? QColor(160, 160, 160) : QColor(0, 0, 0);
-        painter->save();
-        painter->setRenderHint(QPainter::Antialiasing);
-        painter->translate(rect.topLeft());
-        painter->scale(rect.width() / 16.0, rect.height() / 16.0);
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(colour);
-        const auto triangle = [&](double tipX, double baseX) {
-            const QPointF points[] = {{baseX, 3.5}, {tipX, 8.0}, {baseX, 12.5}};
-            painter->drawPolygon(points, 3);
-        };
-        switch (m_glyph) {
-        case DBNavigator::First:
-            painter->drawRect(QRectF(4.0, 3.5, 2.0, 9.0));
-            triangle(6.5, 11.5);
-            break;
-        case DBNavigator::Prior:
-            triangle(5.0, 10.5);
-            break;
-        case DBNavigator::Next:
-            triangle(11.0, 5.5);
-            break;
-        case DBNavigator::Last:
-            triangle(9.5, 4.5);
-            painter->drawRect(QRectF(10.0, 3.5, 2.0, 9.0));
-            break;
-        case DBNavigator::Refresh: {
-            QPen pen(colour, 1.8);
-            pen.setCapStyle(Qt::FlatCap);
-            painter->setPen(pen);
-            painter->setBrush(Qt::NoBrush);
-            painter->drawArc(QRectF(3.5, 3.5, 9.0, 9.0), 100 * 16, 280 * 16);
-            painter->setPen(Qt::NoPen);
-            painter->setBrush(colour);
-            const QPointF head[] = {{7.0, 1.2}, {10.6, 3.9}, {7.0, 6.4}};
-            painter->drawPolygon(head, 3);
-            break;
-        }
-        }
-        painter->restore();
-    }
-
-    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
-    {
-        QPixmap result(size);
-        result.fill(Qt::transparent);
-        QPainter painter(&result);
-        paint(&painter, QRect(QPoint(0, 0), size), mode, state);
-        return result;
-    }
-
-private:
-    DBNavigator::Button m_glyph;
-};
-
-// A flat tool button that shows a focus frame when the bar's keyboard choice rests on it.
+// A flat tool button that draws its glyph in its own palette's colours, and a focus frame when
+// the bar's keyboard choice rests on it.
 class NavButton : public QToolButton
 {
+    Q_OBJECT // a class name of its own, by which its accessible interface is found
 public:
-    using QToolButton::QToolButton;
+    NavButton(DBNavigator::Button which, DBNavigator *bar)
+        : QToolButton(bar), m_which(which), m_glyph(buttonGlyphs[which])
+    {
+        // For anyone who asks the button for its icon; the button itself draws from its palette.
+        setIcon(glyphIcon(m_glyph));
+    }
+
+    DBNavigator::Button which() const { return m_which; }
 
     void setFocusMark(bool on)
     {
@@ -102,34 +52,125 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent *event) override
+    void paintEvent(QPaintEvent *) override
     {
-        QToolButton::paintEvent(event);
+        QStylePainter painter(this);
+        QStyleOptionToolButton option;
+        initStyleOption(&option);
+        option.icon = glyphIcon(m_glyph, glyphInks(palette(), QPalette::ButtonText, backgroundBehind(this)));
+        painter.drawComplexControl(QStyle::CC_ToolButton, option);
         if (!m_focusMark)
             return;
-        QStylePainter painter(this);
-        QStyleOptionFocusRect option;
-        option.initFrom(this);
-        option.rect = rect().adjusted(3, 3, -3, -3);
-        painter.drawPrimitive(QStyle::PE_FrameFocusRect, option);
+        QStyleOptionFocusRect focus;
+        focus.initFrom(this);
+        focus.rect = rect().adjusted(3, 3, -3, -3);
+        painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
     }
 
 private:
+    DBNavigator::Button m_which;
+    Glyph m_glyph;
     bool m_focusMark = false;
 };
+
+// The bar as screen readers see it: a tool bar whose focused child is the framed button.
+class NavigatorAccessible : public QAccessibleWidget
+{
+public:
+    explicit NavigatorAccessible(DBNavigator *bar) : QAccessibleWidget(bar, QAccessible::ToolBar) {}
+
+    QAccessibleInterface *focusChild() const override
+    {
+        const auto *bar = static_cast<const DBNavigator *>(widget());
+        if (!bar->hasFocus())
+            return QAccessibleWidget::focusChild();
+        return QAccessible::queryAccessibleInterface(bar->button(bar->focusedButton()));
+    }
+};
+
+// A button of the bar: focusable, focused while the frame rests on it in a focused bar, and
+// pressed by its press action as by a click.
+class NavButtonAccessible : public QAccessibleWidget
+{
+public:
+    NavButtonAccessible(QToolButton *button, DBNavigator *bar, DBNavigator::Button which)
+        : QAccessibleWidget(button, QAccessible::Button), m_bar(bar), m_which(which)
+    {
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        // The tooltip repeats the name: say it once.
+        if (t == QAccessible::Description)
+            return widget()->accessibleDescription();
+        return QAccessibleWidget::text(t);
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.focusable = true;
+        state.focused = m_bar && m_bar->hasFocus() && m_bar->focusedButton() == m_which;
+        return state;
+    }
+
+    QStringList actionNames() const override { return {pressAction(), setFocusAction()}; }
+
+    void doAction(const QString &action) override
+    {
+        if (!m_bar)
+            return;
+        if (action == pressAction())
+            m_bar->press(m_which);
+        else if (action == setFocusAction())
+            m_bar->setFocusedButton(m_which, true);
+    }
+
+    QStringList keyBindingsForAction(const QString &action) const override
+    {
+        if (action == pressAction())
+            return {QStringLiteral("Space"), QStringLiteral("Return")};
+        return {};
+    }
+
+private:
+    QPointer<DBNavigator> m_bar;
+    DBNavigator::Button m_which;
+};
+
+QAccessibleInterface *navigatorFactory(const QString &className, QObject *object)
+{
+    if (!object || !object->isWidgetType())
+        return nullptr;
+    if (className == QLatin1String(DBNavigator::staticMetaObject.className()))
+        return new NavigatorAccessible(static_cast<DBNavigator *>(object));
+    // Asked for while the bar is still being built (setting a button's name announces it), so
+    // the button itself must tell which one it is.
+    if (className == QLatin1String(NavButton::staticMetaObject.className())) {
+        auto *button = static_cast<NavButton *>(object);
+        return new NavButtonAccessible(button, qobject_cast<DBNavigator *>(button->parent()), button->which());
+    }
+    return nullptr;
+}
+
+NavButton *navButton(QToolButton *button)
+{
+    return static_cast<NavButton *>(button);
+}
 
 } // namespace
 
 DBNavigator::DBNavigator(QWidget *parent) : QWidget(parent)
 {
+    static const bool factoryInstalled = (QAccessible::installFactory(navigatorFactory), true);
+    Q_UNUSED(factoryInstalled);
     setFocusPolicy(Qt::TabFocus);
     for (int i = 0; i < ButtonCount; ++i) {
         const auto which = static_cast<Button>(i);
-        auto *button = new NavButton(this);
+        auto *button = new NavButton(which, this);
         button->setObjectName(QLatin1String(buttonObjectNames[i]));
         button->setAutoRaise(true);
         button->setFocusPolicy(Qt::NoFocus);
-        button->setIcon(QIcon(new GlyphEngine(which))); // the icon owns its engine
         button->setIconSize(QSize(16, 16));
         button->setToolTip(QString::fromUtf16(buttonNames[i]));
         button->setAccessibleName(QString::fromUtf16(buttonNames[i]));
@@ -214,7 +255,10 @@ void DBNavigator::keyPressEvent(QKeyEvent *event)
         setFocusedButton(static_cast<Button>((m_focused + 1) % ButtonCount));
         break;
     case Qt::Key_Space:
-        press(m_focused);
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (!event->isAutoRepeat())
+            press(m_focused);
         break;
     default:
         QWidget::keyPressEvent(event);
@@ -226,20 +270,39 @@ void DBNavigator::keyPressEvent(QKeyEvent *event)
 void DBNavigator::focusInEvent(QFocusEvent *event)
 {
     QWidget::focusInEvent(event);
-    setFocusedButton(m_focused);
+    navButton(m_buttons[m_focused])->setFocusMark(true);
+    // Qt announces the bar itself as focused after this handler returns; the framed button's
+    // announcement must come after that, so it waits for the event loop.
+    QTimer::singleShot(0, this, &DBNavigator::announceFocusedButton);
 }
 
 void DBNavigator::focusOutEvent(QFocusEvent *event)
 {
     QWidget::focusOutEvent(event);
-    static_cast<NavButton *>(m_buttons[m_focused])->setFocusMark(false);
+    navButton(m_buttons[m_focused])->setFocusMark(false);
 }
 
-void DBNavigator::setFocusedButton(Button which)
+void DBNavigator::setFocusedButton(Button which, bool takeFocus)
 {
-    static_cast<NavButton *>(m_buttons[m_focused])->setFocusMark(false);
-    m_focused = which;
-    static_cast<NavButton *>(m_buttons[m_focused])->setFocusMark(hasFocus());
+    if (which != m_focused) {
+        navButton(m_buttons[m_focused])->setFocusMark(false);
+        m_focused = which;
+        navButton(m_buttons[m_focused])->setFocusMark(hasFocus());
+        announceFocusedButton();
+    }
+    if (takeFocus && !hasFocus())
+        setFocus(Qt::OtherFocusReason); // the focus-in marks and announces the button
+}
+
+// Screen readers hear of the frame's move as of a focus change: the framed button gains the focus.
+void DBNavigator::announceFocusedButton()
+{
+    if (!hasFocus())
+        return;
+    QAccessibleEvent event(m_buttons[m_focused], QAccessible::Focus);
+    QAccessible::updateAccessibility(&event);
 }
 
 } // namespace platform::ui
+
+#include "dbnavigator.moc"

@@ -1,0 +1,596 @@
+// The data controls as keyboard users, screen readers and dark themes meet them: leaving the grid
+// by Tab, the grid's accessible table (empty and filled), tooltips of cut-off cells, the link, the
+// navigator and the status label from the keyboard and through their accessible interfaces, and
+// the inks of glyphs and the link under light and dark palettes. Headless: what Qt's accessibility
+// API answers when asked; the events it sends need its AT-SPI bridge (tests/main).
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QAccessible>
+#include <QApplication>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QStyleFactory>
+#include <QToolButton>
+#include <QToolTip>
+#include <QVBoxLayout>
+#include <QtTest>
+
+#include "platform/data/table.h"
+#include "platform/ui/contrast.h"
+#include "platform/ui/datasource.h"
+#include "platform/ui/dbgrid.h"
+#include "platform/ui/dbnavigator.h"
+#include "platform/ui/linklabel.h"
+#include "platform/ui/statuslabel.h"
+#include "support/qtestmain.h"
+
+using platform::data::FieldType;
+using platform::data::Table;
+using platform::ui::contrastRatio;
+using platform::ui::DataSource;
+using platform::ui::DBGrid;
+using platform::ui::DBNavigator;
+using platform::ui::LinkLabel;
+
+namespace {
+
+struct Rate
+{
+    std::string code;
+    std::string name;
+};
+
+// A small table: a code, a name that may be long, a number.
+void defineColumns(Table &table)
+{
+    table.addField({"Kod", FieldType::String, 10, {}});
+    table.addField({"Ad", FieldType::String, 80, {}});
+    table.addField({"Birim", FieldType::Integer, 0, {}});
+}
+
+// Replaces the rows in one change, first row current, as the rates reader does.
+void load(Table &table, const std::vector<Rate> &rows)
+{
+    platform::data::ControlsDisabler disabler(table);
+    table.open();
+    table.emptyTable();
+    for (const Rate &r : rows) {
+        table.append();
+        table.fieldByName("Kod").setAsString(r.code);
+        table.fieldByName("Ad").setAsString(r.name);
+        table.fieldByName("Birim").setAsInteger(1);
+        table.post();
+    }
+    table.first();
+}
+
+const std::vector<Rate> threeRates = {
+    {"USD", "ABD DOLARI"}, {"AED", "BİRLEŞİK ARAP EMİRLİKLERİ DİRHEMİ"}, {"JPY", "JAPON YENİ"}};
+
+Table &defined(Table &table)
+{
+    defineColumns(table);
+    return table;
+}
+
+// A grid between two line edits, so there is somewhere to go on either side.
+struct GridWindow
+{
+    QWidget window;
+    QLineEdit *before = new QLineEdit(&window);
+    DBGrid *grid = new DBGrid(&window);
+    QLineEdit *after = new QLineEdit(&window);
+    Table table{"T"};
+    DataSource source{defined(table)};
+
+    GridWindow()
+    {
+        auto *layout = new QVBoxLayout(&window);
+        layout->addWidget(before);
+        layout->addWidget(grid);
+        layout->addWidget(after);
+        grid->setDataSource(&source);
+        window.resize(500, 300);
+    }
+    ~GridWindow() { grid->setDataSource(nullptr); }
+    bool showActive()
+    {
+        window.show();
+        QApplication::setActiveWindow(&window);
+        return QTest::qWaitForWindowActive(&window);
+    }
+    QPoint cell() const { return {grid->currentIndex().row(), grid->currentIndex().column()}; }
+};
+
+// The palette of the desktop's default light theme, and a dark one shaped like common dark
+// themes (those of qt6ct, say): the button face the window is filled with is #424245, the link
+// colour a mid blue that stands out from it by only 2.6:1.
+QPalette lightPalette()
+{
+    const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+    return fusion->standardPalette();
+}
+
+QPalette darkPalette()
+{
+    QPalette p;
+    const QColor text(0xdc, 0xdc, 0xdc);
+    p.setColor(QPalette::Window, QColor(0x32, 0x32, 0x35));
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Base, QColor(0x2b, 0x2b, 0x2c));
+    p.setColor(QPalette::AlternateBase, QColor(0x3a, 0x39, 0x3d));
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::Button, QColor(0x42, 0x42, 0x45));
+    p.setColor(QPalette::ButtonText, text);
+    p.setColor(QPalette::BrightText, Qt::white);
+    p.setColor(QPalette::Light, QColor(0x5e, 0x5c, 0x64));
+    p.setColor(QPalette::Midlight, QColor(0x50, 0x4e, 0x55));
+    p.setColor(QPalette::Mid, QColor(0x3a, 0x39, 0x3d));
+    p.setColor(QPalette::Dark, QColor(0x20, 0x20, 0x22));
+    p.setColor(QPalette::Shadow, QColor(0x10, 0x10, 0x10));
+    p.setColor(QPalette::Highlight, QColor(0x12, 0x60, 0x8a));
+    p.setColor(QPalette::HighlightedText, QColor(0xf9, 0xf9, 0xf9));
+    p.setColor(QPalette::Link, QColor(0x09, 0x86, 0xd3));
+    p.setColor(QPalette::LinkVisited, QColor(0xa7, 0x0b, 0x06));
+    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, QColor(0x7f, 0x7f, 0x7f));
+    return p;
+}
+
+// How far the drawing in `area` of `image` stands out: the contrast of its most contrasting pixel
+// against the area's most common colour, taken as the background.
+double inkContrast(const QImage &image, const QRect &area)
+{
+    QHash<QRgb, int> counts;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            ++counts[image.pixel(x, y)];
+    QRgb background = 0;
+    int most = -1;
+    for (auto it = counts.constBegin(); it != counts.constEnd(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            background = it.key();
+        }
+    }
+    double best = 1.0;
+    for (auto it = counts.constBegin(); it != counts.constEnd(); ++it)
+        best = std::max(best, contrastRatio(QColor(it.key()), QColor(background)));
+    return best;
+}
+
+QImage grabbed(QWidget &widget)
+{
+    return widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+} // namespace
+
+class TestUiAccess : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QApplication::setStyle(QStringLiteral("Fusion"));
+        QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
+    }
+    void cleanup() { QApplication::setPalette(lightPalette()); }
+
+    void inkHelpers_data()
+    {
+        QTest::addColumn<QColor>("ink");
+        QTest::addColumn<QColor>("background");
+        QTest::addColumn<bool>("keptAsIs");
+        QTest::newRow("black on light grey") << QColor(Qt::black) << QColor(0xef, 0xef, 0xef) << true;
+        QTest::newRow("blue link on light grey") << QColor(Qt::blue) << QColor(0xef, 0xef, 0xef) << true;
+        QTest::newRow("blue link on dark grey") << QColor(Qt::blue) << QColor(0x42, 0x42, 0x45) << false;
+        QTest::newRow("mid blue link on dark grey") << QColor(0x09, 0x86, 0xd3) << QColor(0x42, 0x42, 0x45) << false;
+        QTest::newRow("light grey on white") << QColor(0xcc, 0xcc, 0xcc) << QColor(Qt::white) << false;
+        QTest::newRow("grey on mid grey") << QColor(0x80, 0x80, 0x80) << QColor(0x76, 0x76, 0x76) << false;
+    }
+    // An ink is made readable only when it is not, and then just so: 4.5:1, towards the side
+    // that has room, keeping its hue.
+    void inkHelpers()
+    {
+        QFETCH(QColor, ink);
+        QFETCH(QColor, background);
+        QFETCH(bool, keptAsIs);
+        const QColor readable = platform::ui::readableInk(ink, background);
+        QCOMPARE(readable == ink, keptAsIs);
+        QVERIFY2(contrastRatio(readable, background) >= 4.5, qPrintable(readable.name()));
+        if (!keptAsIs) {
+            QVERIFY2(contrastRatio(readable, background) < 4.6, qPrintable(readable.name()));
+            if (ink.hsvHue() >= 0)
+                QVERIFY(qAbs(readable.hsvHue() - ink.hsvHue()) <= 2);
+        }
+
+        // Disabled ink: the palette's when it is fainter, else the enabled one faded; fainter
+        // either way, and still there.
+        for (const QColor &disabled : {readable, background, QColor(Qt::gray), QColor(Qt::white), QColor(Qt::black)}) {
+            const double faint = contrastRatio(platform::ui::fainterInk(disabled, readable, background), background);
+            QVERIFY2(faint <= 0.75 * contrastRatio(readable, background), qPrintable(disabled.name()));
+            QVERIFY2(faint >= 1.3, qPrintable(disabled.name()));
+        }
+        QCOMPARE(platform::ui::fainterInk(QColor(0xbe, 0xbe, 0xbe), Qt::black, QColor(0xef, 0xef, 0xef)),
+                 QColor(0xbe, 0xbe, 0xbe));
+    }
+
+    // Tab walks every cell once, in order, and leaves on the last; Shift+Tab the same backwards.
+    void gridTabWalksEachCellThenLeaves()
+    {
+        GridWindow w;
+        QVERIFY(w.showActive());
+        load(w.table, threeRates);
+        const int cells = 3 * 3;
+
+        w.grid->setFocus();
+        w.grid->setCurrentIndex(w.source.index(0, 0));
+        for (int i = 1; i < cells; ++i) {
+            QTest::keyClick(w.grid, Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), w.grid);
+            QCOMPARE(w.cell(), QPoint(i / 3, i % 3));
+        }
+        QTest::keyClick(w.grid, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), w.after);
+        QCOMPARE(w.table.currentRow(), 2); // leaving moves nothing
+
+        w.grid->setFocus();
+        for (int i = cells - 2; i >= 0; --i) {
+            QTest::keyClick(w.grid, Qt::Key_Backtab, Qt::ShiftModifier);
+            QCOMPARE(QApplication::focusWidget(), w.grid);
+            QCOMPARE(w.cell(), QPoint(i / 3, i % 3));
+        }
+        QTest::keyClick(w.grid, Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), w.before);
+    }
+
+    void gridWaysOut_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("forward");
+        const int ctrl = Qt::ControlModifier;
+        const int shift = Qt::ShiftModifier;
+        QTest::newRow("Ctrl+Tab in the middle") << 3 << int(Qt::Key_Tab) << ctrl << true;
+        // X11 reports Ctrl+Shift+Tab as Backtab, other sources as Tab with Shift.
+        QTest::newRow("Ctrl+Shift+Tab as Backtab") << 3 << int(Qt::Key_Backtab) << (ctrl | shift) << false;
+        QTest::newRow("Ctrl+Shift+Tab as Tab") << 3 << int(Qt::Key_Tab) << (ctrl | shift) << false;
+        QTest::newRow("Tab, empty grid") << 0 << int(Qt::Key_Tab) << 0 << true;
+        QTest::newRow("Shift+Tab, empty grid") << 0 << int(Qt::Key_Backtab) << shift << false;
+        QTest::newRow("Ctrl+Tab, empty grid") << 0 << int(Qt::Key_Tab) << ctrl << true;
+    }
+    void gridWaysOut()
+    {
+        QFETCH(int, rows);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, forward);
+        GridWindow w;
+        QVERIFY(w.showActive());
+        load(w.table, std::vector<Rate>(threeRates.begin(), threeRates.begin() + rows));
+        w.grid->setFocus();
+        if (rows > 0)
+            w.grid->setCurrentIndex(w.source.index(1, 1));
+        QTest::keyClick(w.grid, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(QApplication::focusWidget(), forward ? w.after : w.before);
+        if (rows > 0)
+            QCOMPARE(w.cell(), QPoint(1, 1));
+    }
+
+    // The accessible table answers from the model as it is: columns and titles with no rows, no
+    // cell (and no warning) outside the table, whole cells numbered as Qt's table views number
+    // them in their events, and new cells after a reload.
+    void gridAccessibleTable()
+    {
+        GridWindow w;
+        w.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+        // From here on, any warning (Qt's own table complains of cells asked for outside it) fails.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
+        w.table.open();
+
+        QAccessibleInterface *grid = QAccessible::queryAccessibleInterface(w.grid);
+        QVERIFY(grid);
+        QCOMPARE(grid->role(), QAccessible::Table);
+        QAccessibleTableInterface *table = grid->tableInterface();
+        QVERIFY(table);
+        QCOMPARE(table->rowCount(), 0);
+        QCOMPARE(table->columnCount(), 3);
+        QCOMPARE(table->columnDescription(1), u"Ad"_qs);
+        for (const QPoint &outside : {QPoint(0, 0), QPoint(0, 2), QPoint(-1, 0), QPoint(0, 3), QPoint(5, 1)})
+            QVERIFY(!table->cellAt(outside.x(), outside.y()));
+        QCOMPARE(grid->childCount(), 4); // the corner and three titles
+        QCOMPARE(grid->child(0)->role(), QAccessible::Pane);
+        QCOMPARE(grid->child(2)->role(), QAccessible::ColumnHeader);
+        QCOMPARE(grid->child(2)->text(QAccessible::Name), u"Ad"_qs);
+        QVERIFY(!grid->child(4));
+        QVERIFY(!grid->focusChild() || grid->focusChild() == grid);
+
+        load(w.table, threeRates);
+        QCOMPARE(table->rowCount(), 3);
+        QCOMPARE(grid->childCount(), 4 * 4);
+        QAccessibleInterface *cell = table->cellAt(1, 1);
+        QVERIFY(cell);
+        QCOMPARE(cell->role(), QAccessible::Cell);
+        QCOMPARE(cell->text(QAccessible::Name), u"BİRLEŞİK ARAP EMİRLİKLERİ DİRHEMİ"_qs);
+        QCOMPARE(cell->parent(), grid);
+        QCOMPARE(grid->indexOfChild(cell), (1 + 1) * (3 + 1) + 1 + 1);
+        QCOMPARE(grid->child(10), cell);
+        QAccessibleTableCellInterface *place = cell->tableCellInterface();
+        QVERIFY(place);
+        QCOMPARE(place->rowIndex(), 1);
+        QCOMPARE(place->columnIndex(), 1);
+        QCOMPARE(place->table(), grid);
+        QCOMPARE(place->columnHeaderCells().size(), 1);
+        QCOMPARE(place->columnHeaderCells().constFirst()->text(QAccessible::Name), u"Ad"_qs);
+        QCOMPARE(place->rowHeaderCells().constFirst()->role(), QAccessible::RowHeader);
+        QVERIFY(!cell->state().selected);
+        QVERIFY(table->cellAt(0, 1)->state().selected); // the current row
+        QCOMPARE(table->selectedRows(), QList<int>{0});
+
+        // Selecting a row moves the table there, as a click does.
+        QVERIFY(table->selectRow(2));
+        QCOMPARE(w.table.currentRow(), 2);
+        QVERIFY(!table->selectRow(3));
+        QCOMPARE(w.table.currentRow(), 2);
+
+        // The focused cell is the current one.
+        w.grid->setFocus();
+        QTRY_VERIFY(w.grid->hasFocus());
+        QAccessibleInterface *focused = grid->focusChild();
+        QVERIFY(focused);
+        QCOMPARE(focused->tableCellInterface()->rowIndex(), 2);
+        QVERIFY(focused->state().focused);
+        QVERIFY(!cell->state().focused);
+
+        // A reload drops the cells of rows that went and gives new ones to the rows there are.
+        load(w.table, {{"EUR", "EURO"}});
+        QVERIFY(!cell->isValid());
+        QVERIFY(!table->cellAt(1, 1));
+        QCOMPARE(table->cellAt(0, 0)->text(QAccessible::Name), u"EUR"_qs);
+        QCOMPARE(table->cellAt(0, 0)->tableCellInterface()->rowIndex(), 0);
+    }
+
+    // A cut-off cell shows its whole text as a tooltip; a cell that fits shows none. Screen
+    // readers read the whole text either way.
+    void cutOffCellShowsItsTextAsTooltip()
+    {
+        GridWindow w;
+        QVERIFY(w.showActive());
+        load(w.table, threeRates);
+        w.grid->setColumnWidth(1, 120);
+        const QString whole = u"BİRLEŞİK ARAP EMİRLİKLERİ DİRHEMİ"_qs;
+        QVERIFY(w.grid->fontMetrics().horizontalAdvance(whole) > 120);
+
+        const auto hover = [&](int row, int column) {
+            QToolTip::hideText();
+            QTRY_VERIFY(!QToolTip::isVisible());
+            const QRect rect = w.grid->visualRect(w.source.index(row, column));
+            QHelpEvent help(QEvent::ToolTip, rect.center(), w.grid->viewport()->mapToGlobal(rect.center()));
+            QApplication::sendEvent(w.grid->viewport(), &help);
+        };
+        hover(1, 1);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), whole);
+        hover(0, 1); // "ABD DOLARI" fits
+        QVERIFY(!QToolTip::isVisible());
+        w.grid->setColumnWidth(1, w.grid->fontMetrics().horizontalAdvance(whole) + 40);
+        hover(1, 1); // fits once the column is wide enough
+        QVERIFY(!QToolTip::isVisible());
+
+        QAccessibleInterface *grid = QAccessible::queryAccessibleInterface(w.grid);
+        w.grid->setColumnWidth(1, 60);
+        QCOMPARE(grid->tableInterface()->cellAt(1, 1)->text(QAccessible::Name), whole);
+        QToolTip::hideText();
+    }
+
+    // The link takes the focus in tab order, shows it, opens on Enter or Space, and screen readers
+    // meet a focusable link with a press action.
+    void linkFromTheKeyboard()
+    {
+        QWidget window;
+        auto *edit = new QLineEdit(&window);
+        auto *link = new LinkLabel(&window);
+        link->setText(u"selvoran.example"_qs);
+        edit->setGeometry(0, 0, 100, 20);
+        link->setGeometry(0, 30, 120, 16);
+        window.resize(200, 60);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        const QImage unfocused = grabbed(*link);
+
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), link);
+        QVERIFY(grabbed(*link) != unfocused); // the focus frame
+
+        QSignalSpy clicked(link, &LinkLabel::clicked);
+        QTest::keyClick(link, Qt::Key_Return);
+        QTest::keyClick(link, Qt::Key_Enter, Qt::KeypadModifier);
+        QTest::keyClick(link, Qt::Key_Space);
+        QCOMPARE(clicked.size(), 3);
+        QTest::keyClick(link, Qt::Key_Space, Qt::ControlModifier);
+        QTest::keyClick(link, Qt::Key_A);
+        QCOMPARE(clicked.size(), 3);
+
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(link);
+        QCOMPARE(iface->role(), QAccessible::Link);
+        QCOMPARE(iface->text(QAccessible::Name), u"selvoran.example"_qs);
+        const QAccessible::State state = iface->state();
+        QVERIFY(state.focusable && state.focused && state.linked);
+        QAccessibleActionInterface *actions = iface->actionInterface();
+        QVERIFY(actions);
+        QCOMPARE(actions->actionNames().value(0), QAccessibleActionInterface::pressAction());
+        actions->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(clicked.size(), 4);
+        link->setAccessibleName(u"Ana sayfa"_qs);
+        QCOMPARE(iface->text(QAccessible::Name), u"Ana sayfa"_qs);
+    }
+
+    // The navigator's framed button is its focused child: it says so, Enter or Space presses it,
+    // and its press action presses it too.
+    void navigatorButtonsReportFocus()
+    {
+        QWidget window;
+        auto *edit = new QLineEdit(&window);
+        auto *nav = new DBNavigator(&window);
+        edit->setGeometry(0, 0, 100, 20);
+        nav->setGeometry(0, 30, 125, 25);
+        Table table("T");
+        defineColumns(table);
+        DataSource source(table);
+        nav->setDataSource(&source);
+        load(table, threeRates);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+
+        QAccessibleInterface *bar = QAccessible::queryAccessibleInterface(nav);
+        QCOMPARE(bar->role(), QAccessible::ToolBar);
+        QList<QAccessibleInterface *> buttons;
+        for (int i = 0; i < DBNavigator::ButtonCount; ++i)
+            buttons << QAccessible::queryAccessibleInterface(nav->button(DBNavigator::Button(i)));
+        for (QAccessibleInterface *b : buttons) {
+            QVERIFY2(b->state().focusable, qPrintable(b->text(QAccessible::Name)));
+            QCOMPARE(b->role(), QAccessible::Button);
+            QCOMPARE(b->text(QAccessible::Description), QString()); // the tooltip says the name again
+        }
+        const auto focusedButtons = [&] {
+            QStringList names;
+            for (QAccessibleInterface *b : buttons) {
+                if (b->state().focused)
+                    names << b->text(QAccessible::Name);
+            }
+            return names;
+        };
+        QCOMPARE(focusedButtons(), QStringList());
+
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), nav);
+        QCOMPARE(focusedButtons(), QStringList{u"İlk kayıt"_qs});
+        QCOMPARE(bar->focusChild(), buttons[DBNavigator::First]);
+        QTest::keyClick(nav, Qt::Key_Right);
+        QTest::keyClick(nav, Qt::Key_Right);
+        QCOMPARE(focusedButtons(), QStringList{u"Sonraki kayıt"_qs});
+        QCOMPARE(bar->focusChild(), buttons[DBNavigator::Next]);
+        QTest::keyClick(nav, Qt::Key_Return);
+        QCOMPARE(table.currentRow(), 1);
+        QTest::keyClick(nav, Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(table.currentRow(), 2);
+        QTest::keyClick(nav, Qt::Key_Left);
+        QTest::keyClick(nav, Qt::Key_Space);
+        QCOMPARE(table.currentRow(), 1);
+
+        buttons[DBNavigator::First]->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(table.currentRow(), 0);
+        buttons[DBNavigator::Last]->actionInterface()->doAction(QAccessibleActionInterface::setFocusAction());
+        QCOMPARE(nav->focusedButton(), DBNavigator::Last);
+        QCOMPARE(focusedButtons(), QStringList{u"Son kayıt"_qs});
+
+        edit->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), edit);
+        QCOMPARE(focusedButtons(), QStringList());
+        nav->setDataSource(nullptr);
+    }
+
+    // The status label is named by what it shows, and by its purpose while it shows nothing.
+    void statusLabelIsNamedByItsText()
+    {
+        platform::ui::StatusLabel label;
+        label.setPurpose(u"Bülten tarihi ve numarası"_qs);
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(&label);
+        QCOMPARE(iface->text(QAccessible::Name), u"Bülten tarihi ve numarası"_qs);
+        QCOMPARE(iface->text(QAccessible::Description), u"Bülten tarihi ve numarası"_qs);
+        label.setText(u"Bülten: 28.09.2026 (2026/182)"_qs);
+        QCOMPARE(label.text(), u"Bülten: 28.09.2026 (2026/182)"_qs);
+        QCOMPARE(iface->text(QAccessible::Name), u"Bülten: 28.09.2026 (2026/182)"_qs);
+        QCOMPARE(iface->text(QAccessible::Description), u"Bülten tarihi ve numarası"_qs);
+        label.setText(QString());
+        QCOMPARE(iface->text(QAccessible::Name), u"Bülten tarihi ve numarası"_qs);
+    }
+
+    void inksFollowThePalette_data()
+    {
+        QTest::addColumn<QPalette>("first");
+        QTest::addColumn<QPalette>("then");
+        QTest::newRow("light") << lightPalette() << lightPalette();
+        QTest::newRow("dark") << darkPalette() << darkPalette();
+        QTest::newRow("light, then dark") << lightPalette() << darkPalette();
+        QTest::newRow("dark, then light") << darkPalette() << lightPalette();
+    }
+    // Glyphs and the link are drawn from the palette in force when they are drawn: enabled
+    // glyphs, the current-row mark and the link stand out by at least 4.5:1, disabled glyphs
+    // visibly less but still visibly.
+    void inksFollowThePalette()
+    {
+        QFETCH(QPalette, first);
+        QFETCH(QPalette, then);
+        QWidget window;
+        window.setAutoFillBackground(true);
+        window.setBackgroundRole(QPalette::Button);
+        window.setPalette(first);
+        auto *nav = new DBNavigator(&window);
+        nav->setGeometry(10, 10, 125, 25);
+        auto *link = new LinkLabel(&window);
+        QFont big = link->font();
+        big.setPixelSize(40); // strokes wide enough to show the ink itself, not its antialiased edges
+        link->setFont(big);
+        link->setText(u"selvoran"_qs);
+        link->setGeometry(10, 50, 220, 50);
+        auto *grid = new DBGrid(&window);
+        grid->setGeometry(10, 110, 300, 120);
+        Table table("T");
+        defineColumns(table);
+        DataSource source(table);
+        nav->setDataSource(&source);
+        grid->setDataSource(&source);
+        load(table, threeRates); // at the first row: first and prior disabled, the rest enabled
+        window.resize(330, 240);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.setPalette(then);
+
+        const QImage image = grabbed(window);
+        const auto contrastOf = [&](QWidget *w) {
+            return inkContrast(image, QRect(w->mapTo(&window, QPoint()), w->size()));
+        };
+        double weakestEnabled = 21.0;
+        double strongestDisabled = 1.0;
+        for (int i = 0; i < DBNavigator::ButtonCount; ++i) {
+            QToolButton *button = nav->button(DBNavigator::Button(i));
+            const double contrast = contrastOf(button);
+            if (button->isEnabled())
+                weakestEnabled = std::min(weakestEnabled, contrast);
+            else
+                strongestDisabled = std::max(strongestDisabled, contrast);
+        }
+        QVERIFY2(weakestEnabled >= 4.5, qPrintable(QString::number(weakestEnabled)));
+        QVERIFY2(strongestDisabled <= 0.75 * weakestEnabled && strongestDisabled >= 1.3,
+                 qPrintable(QStringLiteral("%1 vs %2").arg(strongestDisabled).arg(weakestEnabled)));
+        const double linkContrast = contrastOf(link);
+        QVERIFY2(linkContrast >= 4.5, qPrintable(QString::number(linkContrast)));
+
+        // The mark sits in the indicator cell of the current row.
+        QHeaderView *indicator = grid->verticalHeader();
+        const QRect section(indicator->mapTo(&window, QPoint(0, indicator->sectionViewportPosition(0))),
+                            QSize(indicator->width(), indicator->sectionSize(0)));
+        const double markContrast = inkContrast(image, section.adjusted(1, 1, -1, -1));
+        QVERIFY2(markContrast >= 4.5, qPrintable(QString::number(markContrast)));
+
+        nav->setDataSource(nullptr);
+        grid->setDataSource(nullptr);
+    }
+};
+
+SELVORAN_QTEST_MAIN(TestUiAccess)
+#include "tst_uiaccess.moc"
