@@ -3,13 +3,14 @@
 Shared by scripts/screenshot, tests/app/check-x11-window and bench/app/run-startup (and the small
 fixture-server and xwd2png tools):
   - FixtureServer answers every GET with one file on 127.0.0.1 and an ephemeral port, and notes
-    when each request came;
+    when each request came; as a proxy it also takes CONNECT and answers the https request inside
+    the tunnel with a certificate from a TestAuthority made for the run;
   - Lab owns a temporary folder, an Xvfb screen (display number through -displayfd, the screen
     optionally kept in a memory-mapped XWD file through -fbdir), the fixture server and the
     processes started on that screen, and stops them all in reverse order when it is left;
-  - program_env gives the program the screen and the server as its only proxy: the program's
-    request for its initial URL lands on the server whatever the URL's host, so nothing reaches
-    the internet;
+  - program_env gives the program the screen and the server as its only proxy (for http and https)
+    and the test authority as its trust store (SSL_CERT_FILE): the program's request for its
+    initial URL lands on the server whatever the URL's host, so nothing reaches the internet;
   - XwdImage reads pixels of an XWD file, live while Xvfb draws into it; write_png saves rows.
 
 A script outside scripts/ imports it after putting that folder on sys.path.
@@ -21,6 +22,7 @@ import os
 import select
 import shutil
 import signal
+import ssl
 import struct
 import subprocess
 import sys
@@ -47,32 +49,88 @@ def wait_until(predicate, timeout, interval=0.05):
         time.sleep(interval)
 
 
+class TestAuthority:
+    """A certificate authority made with openssl for one run, in folder, and a certificate it
+    issued to the bank's web server and 127.0.0.1: ca_file is what a client must trust;
+    cert_file and key_file are what the server presents."""
+
+    HOSTS = "DNS:www.tcmb.gov.tr,DNS:localhost,IP:127.0.0.1"
+
+    def __init__(self, folder):
+        self.ca_file = os.path.join(folder, "test-ca.pem")
+        self.cert_file = os.path.join(folder, "server.pem")
+        self.key_file = os.path.join(folder, "server.key")
+        ca_key = os.path.join(folder, "test-ca.key")
+        request = os.path.join(folder, "server.csr")
+        extensions = os.path.join(folder, "server.ext")
+        with open(extensions, "w") as f:
+            f.write(f"subjectAltName={self.HOSTS}\nbasicConstraints=CA:FALSE\n"
+                    "keyUsage=digitalSignature\nextendedKeyUsage=serverAuth\n")
+        ec = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"]
+        for argv in (
+            ["openssl", "req", "-x509", *ec, "-keyout", ca_key, "-out", self.ca_file, "-days", "2",
+             "-subj", "/CN=Selvoran test authority"],
+            ["openssl", "req", *ec, "-keyout", self.key_file, "-out", request, "-subj", "/CN=www.tcmb.gov.tr"],
+            ["openssl", "x509", "-req", "-in", request, "-CA", self.ca_file, "-CAkey", ca_key,
+             "-CAcreateserial", "-out", self.cert_file, "-days", "2", "-extfile", extensions],
+        ):
+            subprocess.run(argv, check=True, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL)
+
+
 class FixtureServer:
-    """Answers every HTTP GET with the bytes of one file, from a thread of this process.
+    """Answers every HTTP GET with the bytes of one file, from a thread of this process. With an
+    authority it is also an https proxy: a CONNECT is taken, and the request inside the tunnel is
+    answered over TLS with the authority's server certificate.
 
-    requests holds (time.monotonic_ns(), target) per request, in arrival order; with log_path each
-    request also appends "NS TARGET" to that file."""
+    requests holds (time.monotonic_ns(), target) per request, in arrival order (a tunnelled one as
+    "https://HOST/PATH"); with log_path each request also appends "NS TARGET" to that file. With
+    later_body, only the first request gets the file; every later one gets later_body."""
 
-    def __init__(self, body_path, log_path=None):
+    def __init__(self, body_path, log_path=None, authority=None, later_body=None):
         with open(body_path, "rb") as f:
-            body = f.read()
+            first_body = f.read()
         self.requests = []
         requests = self.requests
+        tls = None
+        if authority:
+            tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+            tls.load_cert_chain(authority.cert_file, authority.key_file)
 
         class Handler(http.server.BaseHTTPRequestHandler):
             protocol_version = "HTTP/1.1"
 
             def do_GET(self):
                 at = time.monotonic_ns()
-                requests.append((at, self.path))
+                target = self.path
+                if isinstance(self.connection, ssl.SSLSocket):
+                    target = f"https://{self.headers.get('Host', '')}{self.path}"
+                requests.append((at, target))
                 if log_path:
                     with open(log_path, "a") as log:
-                        log.write(f"{at} {self.path}\n")
+                        log.write(f"{at} {target}\n")
+                body = first_body if later_body is None or len(requests) == 1 else later_body
                 self.send_response(200)
                 self.send_header("Content-Type", "text/xml; charset=UTF-8")
                 self.send_header("Content-Length", str(len(body)))
                 self.end_headers()
                 self.wfile.write(body)
+
+            def do_CONNECT(self):
+                if not tls:
+                    self.send_error(405)
+                    return
+                self.send_response(200, "Connection established")
+                self.end_headers()
+                self.wfile.flush()
+                try:
+                    inner = tls.wrap_socket(self.connection, server_side=True)
+                except (ssl.SSLError, OSError):
+                    self.close_connection = True
+                    return
+                # The tunnel's requests, over TLS, by a handler of their own on the same socket.
+                Handler(inner, self.client_address, self.server)
+                self.close_connection = True
 
             def log_message(self, *_):
                 pass
@@ -158,11 +216,16 @@ def write_png(path, rows):
         f.write(chunk(b"IEND", b""))
 
 
-def program_env(proxy_url, display, **variables):
-    """This process's environment for a program on display, with proxy_url as http_proxy and no
-    other proxy variable in either case (no_proxy included), plus variables."""
+def program_env(proxy_url, display, ca_file=None, **variables):
+    """This process's environment for a program on display, with proxy_url as http_proxy and
+    https_proxy and no other proxy variable in either case (no_proxy included), ca_file (when
+    given) as the trust store through SSL_CERT_FILE, plus variables."""
     env = {k: v for k, v in os.environ.items() if k.lower() not in PROXY_VARIABLES}
-    env.update(DISPLAY=display, QT_QPA_PLATFORM="xcb", http_proxy=proxy_url)
+    env.pop("SSL_CERT_FILE", None)
+    env.pop("SSL_CERT_DIR", None)
+    env.update(DISPLAY=display, QT_QPA_PLATFORM="xcb", http_proxy=proxy_url, https_proxy=proxy_url)
+    if ca_file:
+        env["SSL_CERT_FILE"] = ca_file
     env.update(variables)
     return env
 
@@ -191,6 +254,7 @@ class Lab:
         self.display = None
         self.screen_path = None
         self.server = None
+        self.authority = None
         self._stack = contextlib.ExitStack()
         self._old_handlers = {}
 
@@ -229,8 +293,10 @@ class Lab:
         sys.exit(1)
 
     def serve(self, fixture, log=None):
-        """Starts a FixtureServer answering with the file fixture; log names a file in the folder."""
-        self.server = FixtureServer(fixture, log and self.path(log)).start()
+        """Starts a FixtureServer answering with the file fixture, for http and (through a test
+        authority made in the folder) https; log names a file in the folder."""
+        self.authority = TestAuthority(self.tmp)
+        self.server = FixtureServer(fixture, log and self.path(log), self.authority).start()
         self._stack.callback(self.server.close)
         return self.server
 
@@ -283,8 +349,8 @@ class Lab:
         return image
 
     def program_env(self, **variables):
-        """program_env for this lab's server and screen."""
-        return program_env(self.server.url, self.display, **variables)
+        """program_env for this lab's server, authority and screen."""
+        return program_env(self.server.url, self.display, self.authority.ca_file, **variables)
 
     def wait_for_request(self, timeout):
         """Waits until the server has had a request; returns whether it has."""

@@ -128,6 +128,10 @@ void TRequest::Prepare(const std::string &method, const std::string &url)
     crack(url, parts, port);
     Values[slotMethod] = method;
     Secure = platform::text::equalsNoCase(parts.Scheme, "https");
+    // Any other scheme (ftp, ftps, gopher, dict, wss...) names no exchange this client makes:
+    // sending it as plain HTTP to the port it names would be wrong and, for the secure ones, go out
+    // in clear. Such a request is never sent.
+    m_foreignScheme = !parts.Scheme.empty() && !Secure && !platform::text::equalsNoCase(parts.Scheme, "http");
     Port = port;
     Values[slotHost] = parts.Host;
     Values[slotObject] = parts.Path + parts.Extra;
@@ -192,7 +196,7 @@ void TRequest::leaveExchange()
 
 int TRequest::execute(net::Handle session)
 {
-    if (session == nullptr)
+    if (session == nullptr || m_foreignScheme)
         return -1;
     for (int slot : {slotAccept, slotCookie, slotReferer, slotUserAgent, slotConnection,
                      slotContentType})

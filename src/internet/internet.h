@@ -105,7 +105,8 @@ public:
     /// Appends format with value in place of its "%s" to Headers; an empty value adds nothing.
     void AddHeader(const std::string &value, const std::string &format);
     /// Splits url into host, object, Secure and Port, and sets the method. An unsplittable URL
-    /// leaves host and object empty (Execute then fails).
+    /// leaves host and object empty, and a scheme other than http or https (in any letter case)
+    /// marks the request as one Execute refuses without sending anything.
     void Prepare(const std::string &method, const std::string &url);
     /// Performs the exchange over session: 0 when the body was read to its end, -1 on any failure
     /// (a cancelled exchange included). Whatever body arrived is in Response.Content either way.
@@ -131,6 +132,7 @@ private:
     bool enterExchange(platform::net::Handle request);
     void leaveExchange();
 
+    bool m_foreignScheme = false;
     std::atomic<TExchangeStage> m_stage{TExchangeStage::Idle};
     std::atomic<std::size_t> m_received{0};
     // The request handle of the running exchange, for Cancel to close from another thread.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <memory>
 
 #include <QApplication>
@@ -108,6 +109,21 @@ QString homePageURL()
     return QStringLiteral(SELVORAN_HOME_URL);
 }
 
+QString urlFromBox(const QString &text)
+{
+    const auto blank = [](QChar c) {
+        return c.isSpace() || c == u'\u200B' || c == u'\u200C' || c == u'\u200D' || c == u'\u2060' ||
+               c == u'\uFEFF';
+    };
+    qsizetype first = 0;
+    qsizetype last = text.size();
+    while (first < last && blank(text[first]))
+        ++first;
+    while (last > first && blank(text[last - 1]))
+        --last;
+    return text.mid(first, last - first);
+}
+
 QString bulletinText(const RatesBulletin &bulletin)
 {
     const QString date = QString::fromStdString(bulletin.tarih);
@@ -169,6 +185,8 @@ void TSelvoranForm::createControls()
     EditURL = new QLineEdit(QString::fromLatin1(kInitialURL), this);
     EditURL->setObjectName(QStringLiteral("EditURL"));
     EditURL->setGeometry(104, 16, 281, 21);
+    // A pasted URL is never cut short without a word: the box takes any length.
+    EditURL->setMaxLength(std::numeric_limits<int>::max());
     EditURL->setAccessibleName(QStringLiteral("TCMB Kur URL"));
     EditURL->setAccessibleDescription(QStringLiteral("Kurların alınacağı adres"));
     Label1->setBuddy(EditURL);
@@ -264,14 +282,19 @@ void TSelvoranForm::ButtonFetchClick(QObject *)
     // button while the box holds the window's input).
     if (fetchUnderWay() || QApplication::activeModalWidget() != nullptr)
         return;
-    const std::string url = EditURL->text().toStdString();
-    if (url.empty())
+    const QString text = EditURL->text();
+    if (text.isEmpty())
         throw platform::Exception(kEmptyURLError);
+    // A box of blanks alone is not empty: that run ends in the connection message, sending nothing.
+    const std::string url = urlFromBox(text).toStdString();
 
     auto run = std::make_unique<FetchRun>(url, InternetSession, FeedFormat);
     connect(run.get(), &FetchRun::finished, this, [this] { guarded([this] { finishFetch(); }); });
+    // A disabled button cannot keep the focus. Left to itself it would pass it on to the grid,
+    // whose old rows are about to go; the URL box, where a failed run is mended, takes it instead.
+    if (ButtonFetch->hasFocus())
+        EditURL->setFocus(Qt::OtherFocusReason);
     ButtonFetch->setEnabled(false);
-    // Taken after disabling the button, which passes its focus on to the next control.
     m_focusAtStart = focusWidget();
     m_typedDuringRun = false;
     qApp->installEventFilter(this);

@@ -97,16 +97,18 @@ RatesDocument ReadRates(std::string_view text, const platform::text::FormatSetti
         text.remove_prefix(kByteOrderMark.size());
     if (!document.loadXml(text))
         throw platform::Exception(kTransformError);
+    // A well-formed page of another kind (a maintenance page, an XHTML error page) is no rates
+    // document: refused like one that is not well-formed, so the rows shown are kept.
+    const Node root = document.documentElement();
+    if (root.name() != "Tarih_Date")
+        throw platform::Exception(kTransformError);
     const auto currencies = document.selectNodes("/Tarih_Date/Currency");
     if (!currencies)
         throw platform::Exception(kTransformError);
 
     RatesDocument result;
-    const Node root = document.documentElement();
-    if (root.name() == "Tarih_Date") {
-        result.bulletin.tarih = decodeText(root.attribute("Tarih").text());
-        result.bulletin.bultenNo = decodeText(root.attribute("Bulten_No").text());
-    }
+    result.bulletin.tarih = decodeText(root.attribute("Tarih").text());
+    result.bulletin.bultenNo = decodeText(root.attribute("Bulten_No").text());
     result.rows.reserve(currencies->length());
     for (std::size_t i = 0; i < currencies->length(); ++i) {
         const Node currency = currencies->item(i);

@@ -16,7 +16,7 @@ struct RatesBulletin
     std::string bultenNo; ///< bulletin number as written, e.g. "2026/182"; empty when absent
 };
 
-/// Message raised when the body is not a well-formed document or nothing can be selected in it.
+/// Message raised when the body is not a well-formed rates document or nothing can be selected in it.
 inline constexpr char kTransformError[] = "Transform işleminde hata oluştu!";
 
 /// The rates of one document, read but not stored anywhere yet.
@@ -33,7 +33,8 @@ struct RatesDocument
 /// stays null. Touches no table and no shared state, so it may run on any thread.
 ///
 /// Raises platform::Exception with kTransformError when the text is not a well-formed XML
-/// document or the selection fails, and with its own message when memory runs out.
+/// document, its root is not Tarih_Date, or the selection fails, and with its own message when
+/// memory runs out. A Tarih_Date document without currencies gives no rows.
 RatesDocument ReadRates(std::string_view text, const platform::text::FormatSettings &format);
 
 /// Replaces the rows of `table`, a table with the rate table's columns (DefineRateTable), with

@@ -1,6 +1,7 @@
 #include "internet/internet.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -263,6 +264,12 @@ TEST_F(InternetTest, FailuresBeforeTheExchangeLeaveAnEmptyBody)
         {"unreachable port", "http://127.0.0.1:" + std::to_string(closedPort) + "/", true},
         {"unsplittable url", "127.0.0.1:" + std::to_string(server.port()) + "/", true},
         {"no session", server.url() + "/", false},
+        // Schemes this client does not speak are never sent as plain HTTP to the port they name.
+        {"ftp", "ftp://127.0.0.1:" + std::to_string(server.port()) + "/today.xml", true},
+        {"ftps", "FTPS://127.0.0.1:" + std::to_string(server.port()) + "/today.xml", true},
+        {"dict", "dict://127.0.0.1:" + std::to_string(server.port()) + "/info", true},
+        {"gopher", "gopher://127.0.0.1:" + std::to_string(server.port()) + "/_x", true},
+        {"wss", "wss://127.0.0.1:" + std::to_string(server.port()) + "/", true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -347,6 +354,21 @@ TEST_F(InternetTest, PortWrittenInTheUrlIsUsed)
     EXPECT_EQ(request.Response.GetContentText(), "here");
     ASSERT_EQ(server.requests().size(), 1u);
     EXPECT_TRUE(server.requests()[0].starts_with("GET /a HTTP/1.1\r\n"));
+}
+
+// Letters outside ASCII in the path and query go on the request line percent-encoded as UTF-8, as
+// browsers send them; escapes already written stay as they are.
+TEST_F(InternetTest, NonAsciiInTheUrlIsPercentEncoded)
+{
+    RawServer server(answer(response("200 OK", "", "ok")));
+    TRequest request;
+    ASSERT_EQ(fetch(request, server.url() + "/kurlar/d\xC3\xB6viz.xml?para=\xC5\x9F&x=%41#\xC3\xA7"), 0);
+    EXPECT_EQ(request.GetValue(1), "/kurlar/d\xC3\xB6viz.xml?para=\xC5\x9F&x=%41#\xC3\xA7");
+    ASSERT_EQ(server.requests().size(), 1u);
+    // The hex digits of an escape may come in either case: both mean the same byte.
+    std::string line = server.requests()[0].substr(0, server.requests()[0].find("\r\n"));
+    std::transform(line.begin(), line.end(), line.begin(), [](unsigned char c) { return std::toupper(c); });
+    EXPECT_EQ(line, "GET /KURLAR/D%C3%B6VIZ.XML?PARA=%C5%9F&X=%41 HTTP/1.1");
 }
 
 TEST_F(InternetTest, HttpsInAnyCaseIsNeverFetchedInClear)

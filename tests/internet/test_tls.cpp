@@ -1,6 +1,7 @@
 #include "internet/internet.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -76,6 +77,21 @@ TEST_F(TlsTest, CertificateIsVerified)
         EXPECT_TRUE(trusted.Secure);
         EXPECT_EQ(trusted.Response.GetContentText(), "<Tarih_Date/>");
     }
+}
+
+// A user's own trust store, named through OpenSSL's SSL_CERT_FILE, is the one that decides; with
+// it gone the system's decides again.
+TEST_F(TlsTest, TrustStoreFromOpenSslVariable)
+{
+    ::setenv("SSL_CERT_FILE", TestCertificates::get().caFile().c_str(), 1);
+    TRequest trusted;
+    const int result = fetch(trusted, url("/rates.xml"));
+    ::unsetenv("SSL_CERT_FILE");
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(trusted.Response.GetContentText(), "<Tarih_Date/>");
+
+    TRequest untrusted;
+    EXPECT_EQ(fetch(untrusted, url("/rates.xml")), -1);
 }
 
 TEST_F(TlsTest, RedirectsStayOnHttps)

@@ -218,7 +218,7 @@ const Case kCases[] = {
      Outcome::message(), 64 * 1024},
     {"CurrencyOutsideTheRoot",
      [] { return std::string("<Kurlar><Currency CurrencyCode='USD'/></Kurlar>"); },
-     Outcome::table({}), 16 * 1024},
+     Outcome::message(), 16 * 1024},
     {"CurrencyBelowAnotherElement",
      [] {
          return std::string("<Tarih_Date><Group><Currency CurrencyCode='USD'/></Group>"

@@ -238,7 +238,6 @@ TEST_F(LoadRatesTest, TakesOnlyCodedCurrenciesUnderTheRootOtherThanXdr)
         std::vector<std::string> codes;
     };
     const Case cases[] = {
-        {"<html><Currency CurrencyCode='USD'/></html>", {}},
         {"<Tarih_Date Tarih='01.01.2026'/>", {}},
         {"<Tarih_Date><Other><Currency CurrencyCode='USD'/></Other></Tarih_Date>", {}},
         {"<Tarih_Date><Currency Kod='USD'/><Currency CurrencyCode='EUR'/></Tarih_Date>", {"EUR"}},
@@ -346,6 +345,11 @@ TEST_F(LoadRatesTest, FailsWithTheTransformMessageLeavingTableAndBulletinAlone)
     const std::string bad[] = {
         "",
         "<html><body><h1>404 Not Found</h1></html>",
+        // Well-formed, but not a rates document: a maintenance or XHTML error page.
+        "<html><body><h1>404 Not Found</h1></body></html>",
+        "<?xml version='1.0'?><html xmlns='http://www.w3.org/1999/xhtml'><body>Bakımdayız</body></html>",
+        "<html><Currency CurrencyCode='USD'/></html>",
+        "<tarih_date><Currency CurrencyCode='USD'/></tarih_date>",
         "<Tarih_Date><Currency CurrencyCode='USD'></Tarih_Date>",
         "<Tarih_Date/><Tarih_Date/>",
         "\xEF\xBB\xBF",

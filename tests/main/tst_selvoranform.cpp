@@ -43,6 +43,7 @@ using platform::ui::DBNavigator;
 using testsupport::closedPort;
 using testsupport::enabledMask;
 using testsupport::HttpServer;
+using testsupport::RawServer;
 using testsupport::readFixture;
 using testsupport::rowTexts;
 using testsupport::ShownErrors;
@@ -151,7 +152,7 @@ private slots:
 
         QCOMPARE(form->Label1->text(), u"TCMB Kur URL"_qs);
         QCOMPARE(form->ButtonFetch->text(), u"Getir"_qs);
-        QCOMPARE(TSelvoranForm().EditURL->text(), u"http://www.tcmb.gov.tr/kurlar/today.xml"_qs);
+        QCOMPARE(TSelvoranForm().EditURL->text(), u"https://www.tcmb.gov.tr/kurlar/today.xml"_qs);
         QCOMPARE(form->LabelHome->text(), u"selvoran.example"_qs);
         QCOMPARE(form->LabelBulletin->text(), QString());
 
@@ -238,21 +239,24 @@ private slots:
         QFETCH(bool, reachable);
         m_server->answerWith(200, readFixture("today.xml"));
         const auto before = m_server->requests().size();
-        setProxy(reachable ? QByteArray("http://127.0.0.1:") + QByteArray::number(m_server->port())
-                           : QByteArray("http://127.0.0.1:") + QByteArray::number(closedPort()));
+        // Unreachable: the initial URL itself, its only way out a proxy where nothing listens.
+        // Reachable: the box pointed at the loopback server before the timer can tick.
+        qputenv("https_proxy", QByteArray("http://127.0.0.1:") + QByteArray::number(closedPort()));
         qunsetenv("no_proxy");
         qunsetenv("NO_PROXY");
 
         const auto created = std::chrono::steady_clock::now();
         TSelvoranForm form;
         QVERIFY(form.LoaderTimer->isActive());
+        if (reachable)
+            form.EditURL->setText(QString::fromStdString(m_server->url("/today.xml")));
         form.show();
 
         if (reachable) {
             QTRY_COMPARE_WITH_TIMEOUT(form.CDSKurlar.rowCount(), 21, 10000);
             const auto requests = m_server->requests();
             QCOMPARE(requests.size(), before + 1);
-            QCOMPARE(requests.back().target, std::string("http://www.tcmb.gov.tr/kurlar/today.xml"));
+            QCOMPARE(requests.back().target, std::string("/today.xml"));
             const auto delay = std::chrono::duration_cast<std::chrono::milliseconds>(requests.back().at - created);
             QVERIFY2(delay >= 95ms, qPrintable(QString::number(delay.count())));
             QCOMPARE(rowTexts(form.DSKurlar, 0).mid(0, 3), (QStringList{u"USD"_qs, u"1"_qs, u"ABD DOLARI"_qs}));
@@ -270,6 +274,7 @@ private slots:
         QVERIFY(!form.LoaderTimer->isActive());
         QCOMPARE(m_server->requests().size(), before + (reachable ? 1 : 0));
         QCOMPARE(m_shown.size(), reachable ? 0 : 1);
+        qunsetenv("https_proxy");
     }
 
     // What the grid shows after a fetch, in the user's locale.
@@ -340,6 +345,16 @@ private slots:
                                   << u"Transform işleminde hata oluştu!"_qs << 3;
         QTest::newRow("not XML") << server << 200 << QByteArray("Kurlar bugün yayımlanmadı")
                                  << u"Transform işleminde hata oluştu!"_qs << 3;
+        // Well-formed, but a page of another kind: no rates document, so the rows stay.
+        QTest::newRow("XHTML page") << server << 503
+                                    << QByteArray("<?xml version='1.0'?><html xmlns='http://www.w3.org/1999/xhtml'>"
+                                                  "<body><p>Bak\xc4\xb1mday\xc4\xb1z</p></body></html>")
+                                    << u"Transform işleminde hata oluştu!"_qs << 3;
+        // Schemes other than http and https are never fetched; nothing is sent.
+        QTest::newRow("ftp URL") << QString::fromStdString("ftp://127.0.0.1:" + std::to_string(m_server->port()) + "/today.xml")
+                                 << 200 << QByteArray() << u"Bağlantı sırasında hata oluştu!"_qs << 3;
+        QTest::newRow("ftps URL") << QString::fromStdString("FTPS://127.0.0.1:" + std::to_string(m_server->port()) + "/today.xml")
+                                  << 200 << QByteArray() << u"Bağlantı sırasında hata oluştu!"_qs << 3;
         // Well-formed but without currencies: the table empties, no message.
         QTest::newRow("no currencies") << server << 200 << QByteArray("<Tarih_Date/>") << QString() << 0;
     }
@@ -374,8 +389,43 @@ private slots:
         }
         QCOMPARE(form->CDSKurlar.rowCount(), rowsAfter);
         QVERIFY(form->ButtonFetch->isEnabled());
-        if (url.isEmpty())
+        if (url.isEmpty() || url.trimmed().isEmpty() || !url.startsWith(u"http"_qs))
             QCOMPARE(m_server->requests().size(), requestsBefore); // nothing sent
+    }
+
+    // A URL pasted with blanks around it, the invisible ones of a web page included, is fetched as
+    // the URL it is; the box keeps what was pasted.
+    void blanksAroundTheURLAreDropped()
+    {
+        auto form = quietForm();
+        const QString pasted = u"\u00a0 "_qs + QString::fromStdString(m_server->url("/today.xml")) + u"\u200b\t\ufeff"_qs;
+        form->EditURL->setText(pasted);
+        const auto before = m_server->requests().size();
+        fetch(*form);
+        QCOMPARE(m_shown.texts(), QStringList());
+        QCOMPARE(form->CDSKurlar.rowCount(), 3);
+        QCOMPARE(m_server->requests().size(), before + 1);
+        QCOMPARE(m_server->requests().back().target, std::string("/today.xml"));
+        QCOMPARE(form->EditURL->text(), pasted);
+    }
+
+    // A pasted URL longer than a line edit usually takes is kept whole and fetched whole.
+    void longPastedURLIsNotCut()
+    {
+        RawServer server(testsupport::answer(testsupport::response("200 OK", "", smallDocument)));
+        const std::string path = "/kurlar/" + std::string(40000, 'a') + ".xml";
+        const QString url = QString::fromStdString(server.url() + path);
+        auto form = quietForm();
+        showAndActivate(*form);
+        QGuiApplication::clipboard()->setText(url);
+        form->EditURL->clear();
+        form->EditURL->setFocus();
+        QTest::keyClick(form->EditURL, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(form->EditURL->text(), url);
+        fetch(*form);
+        QCOMPARE(m_shown.texts(), QStringList());
+        QCOMPARE(server.requests().size(), std::size_t{1});
+        QVERIFY(server.requests()[0].starts_with("GET " + path + " HTTP/1.1\r\n"));
     }
 
     // An empty URL box ends the command before it touches the button.

@@ -57,7 +57,8 @@ enum class Error : std::uint32_t {
 
 /// Request flags for openRequest().
 enum RequestFlag : std::uint32_t {
-    /// Exchange over TLS (https), verifying the server's certificate against the system's CA store.
+    /// Exchange over TLS (https), verifying the server's certificate against the system's CA store
+    /// (or the file and folder that OpenSSL's SSL_CERT_FILE and SSL_CERT_DIR variables name).
     flagSecure = 0x00800000,
     /// Accepted for compatibility; this layer keeps no cache, so it changes nothing.
     flagHyperlink = 0x00000400,
@@ -156,8 +157,9 @@ bool crackUrl(std::string_view url, UrlParts &parts);
 /// here and in openRequest(), is accepted and not used: this layer calls nothing back.
 Handle connect(Handle session, std::string_view host, std::uint16_t port, std::uint32_t context);
 
-/// Creates a request for method and object (path plus query, "/" when empty) with the given
-/// HTTP version text ("HTTP/1.1", or "HTTP/1.0"; empty means HTTP/1.1). Returns none when the
+/// Creates a request for method and object (path plus query, "/" when empty; bytes outside ASCII
+/// are sent percent-encoded, as UTF-8 text is by browsers) with the given HTTP version text
+/// ("HTTP/1.1", or "HTTP/1.0"; empty means HTTP/1.1). Returns none when the
 /// connection is unknown or a part cannot be sent safely (a method that is not a token, an object
 /// with control characters, another version).
 Handle openRequest(Handle connection, std::string_view method, std::string_view object,

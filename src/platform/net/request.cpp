@@ -1,6 +1,7 @@
 #include "platform/net/request.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/net/failure.h"
@@ -120,8 +121,14 @@ bool Request::send(std::string_view headers, std::string_view optional)
     set(curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L));
     set(curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L));
     set(curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L));
+    // The trust store: the system's, unless the user points elsewhere through OpenSSL's own
+    // variables (as for a company's certificate authority), or a test adds its own.
     if (!m_settings.caFile.empty())
         set(curl_easy_setopt(e, CURLOPT_CAINFO, m_settings.caFile.c_str()));
+    else if (const char *file = std::getenv("SSL_CERT_FILE"); file != nullptr && *file != '\0')
+        set(curl_easy_setopt(e, CURLOPT_CAINFO, file));
+    if (const char *folder = std::getenv("SSL_CERT_DIR"); folder != nullptr && *folder != '\0')
+        set(curl_easy_setopt(e, CURLOPT_CAPATH, folder));
     set(curl_easy_setopt(e, CURLOPT_HTTPHEADER, m_headerList.get()));
     set(curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Request::onHeader));
     set(curl_easy_setopt(e, CURLOPT_HEADERDATA, this));

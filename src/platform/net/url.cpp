@@ -17,6 +17,27 @@ bool hasControlChar(std::string_view text)
                        [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
 }
 
+// Bytes outside ASCII (a path or query typed with Turkish letters, as UTF-8) go on the request
+// line percent-encoded, as browsers send them; everything else is left as it was written, escapes
+// included.
+std::string percentEncodeNonAscii(std::string_view text)
+{
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80) {
+            out += c;
+        } else {
+            out += '%';
+            out += hex[byte >> 4];
+            out += hex[byte & 0x0F];
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 std::string urlPart(CURLU *url, CURLUPart part)
@@ -81,7 +102,8 @@ bool requestUrl(std::string_view host, std::uint16_t port, bool secure, std::str
     std::string hostText(host);
     if (hostText.find(':') != std::string::npos && hostText.front() != '[')
         hostText = "[" + hostText + "]";
-    std::string_view path = object.substr(0, object.find('#'));
+    const std::string target = percentEncodeNonAscii(object.substr(0, object.find('#')));
+    std::string_view path = target;
     std::string query;
     if (std::size_t mark = path.find('?'); mark != std::string_view::npos) {
         query = path.substr(mark + 1);

@@ -14,7 +14,7 @@ namespace platform::net {
 std::string urlPart(CURLU *url, CURLUPart part);
 
 /// Puts together the URL of a request for object (path plus query; a fragment is dropped) on
-/// host and port (0: 80, or 443 when secure). False, with Error::invalidUrl left for lastError(),
+/// host and port (0: 80, or 443 when secure). Bytes of object outside ASCII are percent-encoded. False, with Error::invalidUrl left for lastError(),
 /// when a part would change the URL's meaning (a '/' or '@' in the host, a space or control
 /// character anywhere); Error::outOfMemory when libcurl runs out.
 bool requestUrl(std::string_view host, std::uint16_t port, bool secure, std::string_view object,
