@@ -18,6 +18,7 @@
 #include <QWindow>
 
 #include "internet/internet.h"
+#include "main/ratesaddress.h"
 #include "main/ratetable.h"
 #include "platform/core/exception.h"
 #include "platform/ui/dbgrid.h"

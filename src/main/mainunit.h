@@ -32,9 +32,6 @@ class DBNavigator;
 class LinkLabel;
 } // namespace platform::ui
 
-/// The URL the URL box holds when the window is created: the bank's daily rates document.
-inline constexpr char kInitialURL[] = "http://www.tcmb.gov.tr/kurlar/today.xml";
-
 /// The maker's home page that LabelHome opens (set at build time).
 QString homePageURL();
 
