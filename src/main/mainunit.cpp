@@ -23,6 +23,7 @@
 
 #include "internet/internet.h"
 #include "main/fetchrun.h"
+#include "main/ratesaddress.h"
 #include "main/ratetable.h"
 #include "main/windowfont.h"
 #include "platform/core/exception.h"
@@ -49,27 +50,13 @@ constexpr char kEmptyURLError[] = "URL boş olamaz!";
 constexpr char kConnectionError[] = "Bağlantı sırasında hata oluştu!";
 constexpr int kLinkRight = 625;      // the link's right edge lines up with the grid's
 
-// Titles and widths of the grid's columns, indexed by RateColumn; 0 takes a width that fits the
-// title.
-struct ColumnLook
-{
-    const char16_t *title;
-    int width;
-};
-constexpr std::array<ColumnLook, kRateColumnCount> kColumnLooks = [] {
-    std::array<ColumnLook, kRateColumnCount> looks{};
-    looks[DovizKodu] = {u"Döviz Kodu", 0};
-    looks[Birim] = {u"Birim", 48};
-    looks[DovizCinsi] = {u"Döviz Cinsi", 192};
-    looks[DovizAlis] = {u"Döviz Alış", 0};
-    looks[DovizSatis] = {u"Döviz Satış", 0};
-    looks[EfektifAlis] = {u"Efektif Alış", 0};
-    looks[EfektifSatis] = {u"Efektif Satış", 0};
-    return looks;
+// Widths of the grid's columns, indexed by RateColumn; 0 takes a width that fits the title.
+constexpr std::array<int, kRateColumnCount> kColumnWidths = [] {
+    std::array<int, kRateColumnCount> widths{};
+    widths[Birim] = 48;
+    widths[DovizCinsi] = 192;
+    return widths;
 }();
-static_assert(std::none_of(kColumnLooks.begin(), kColumnLooks.end(),
-                           [](const ColumnLook &look) { return look.title == nullptr; }),
-              "every rate column needs a title in the grid");
 constexpr int kDefaultColumnWidth = 64;
 
 // The rate table gets its columns before the data source starts observing it.
@@ -204,11 +191,11 @@ void TSelvoranForm::createControls()
     DBGridKurlar->setDataSource(&DSKurlar);
     const QFontMetrics titleMetrics(DBGridKurlar->horizontalHeader()->font());
     for (const RateColumnDef &column : kRateColumns) {
-        const ColumnLook &look = kColumnLooks[column.id];
-        const QString title = QString::fromUtf16(look.title);
+        const QString title = QString::fromUtf16(column.title);
         DSKurlar.setColumnTitle(column.id, title);
         const int fitting = titleMetrics.horizontalAdvance(title) + 10;
-        DBGridKurlar->setColumnWidth(column.id, look.width > 0 ? look.width : std::max(kDefaultColumnWidth, fitting));
+        const int width = kColumnWidths[column.id];
+        DBGridKurlar->setColumnWidth(column.id, width > 0 ? width : std::max(kDefaultColumnWidth, fitting));
     }
 
     DBNavigator1 = new platform::ui::DBNavigator(this);

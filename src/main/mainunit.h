@@ -37,10 +37,6 @@ class DBNavigator;
 class LinkLabel;
 } // namespace platform::ui
 
-/// The URL the URL box holds when the window is created: the bank's daily rates document, over
-/// TLS, so that nobody on the way can answer the first request with rates of their own.
-inline constexpr char kInitialURL[] = "https://www.tcmb.gov.tr/kurlar/today.xml";
-
 /// The URL box's text as a URL to fetch: blanks at both ends dropped, the invisible ones a copy
 /// from a web page brings (no-break and zero-width spaces, word joiners, a byte-order mark)
 /// included.

@@ -35,6 +35,7 @@ struct RateColumnDef
 {
     RateColumn id;
     const char *fieldName;
+    const char16_t *title; ///< the column's title in the grid and in copies and exports of the table
     platform::data::FieldType type;
     int size;                  ///< maximum characters of a string column; 0 otherwise
     const char *displayFormat; ///< display pattern of a number column; "" otherwise
@@ -43,18 +44,20 @@ struct RateColumnDef
 };
 
 /// Every column of the rate table, in RateColumn order: the table's definition, the reader's map
-/// from the document to the columns, and the grid's column order all come from here.
+/// from the document to the columns, and the grid's column order and titles all come from here.
 inline constexpr std::array<RateColumnDef, 7> kRateColumns = {{
-    {DovizKodu, "DovizKodu", platform::data::FieldType::String, 10, "", RateSource::Attribute, "CurrencyCode"},
-    {Birim, "Birim", platform::data::FieldType::Integer, 0, "", RateSource::ChildElement, "Unit"},
-    {DovizCinsi, "DovizCinsi", platform::data::FieldType::String, 100, "", RateSource::ChildElement, "Isim"},
-    {DovizAlis, "DovizAlis", platform::data::FieldType::Float, 0, kRateDisplayFormat, RateSource::ChildElement,
-     "ForexBuying"},
-    {DovizSatis, "DovizSatis", platform::data::FieldType::Float, 0, kRateDisplayFormat, RateSource::ChildElement,
-     "ForexSelling"},
-    {EfektifAlis, "EfektifAlis", platform::data::FieldType::Float, 0, kRateDisplayFormat, RateSource::ChildElement,
-     "BanknoteBuying"},
-    {EfektifSatis, "EfektifSatis", platform::data::FieldType::Float, 0, kRateDisplayFormat,
+    {DovizKodu, "DovizKodu", u"Döviz Kodu", platform::data::FieldType::String, 10, "", RateSource::Attribute,
+     "CurrencyCode"},
+    {Birim, "Birim", u"Birim", platform::data::FieldType::Integer, 0, "", RateSource::ChildElement, "Unit"},
+    {DovizCinsi, "DovizCinsi", u"Döviz Cinsi", platform::data::FieldType::String, 100, "", RateSource::ChildElement,
+     "Isim"},
+    {DovizAlis, "DovizAlis", u"Döviz Alış", platform::data::FieldType::Float, 0, kRateDisplayFormat,
+     RateSource::ChildElement, "ForexBuying"},
+    {DovizSatis, "DovizSatis", u"Döviz Satış", platform::data::FieldType::Float, 0, kRateDisplayFormat,
+     RateSource::ChildElement, "ForexSelling"},
+    {EfektifAlis, "EfektifAlis", u"Efektif Alış", platform::data::FieldType::Float, 0, kRateDisplayFormat,
+     RateSource::ChildElement, "BanknoteBuying"},
+    {EfektifSatis, "EfektifSatis", u"Efektif Satış", platform::data::FieldType::Float, 0, kRateDisplayFormat,
      RateSource::ChildElement, "BanknoteSelling"},
 }};
 
@@ -65,13 +68,13 @@ namespace detail {
 constexpr bool rateColumnsInOrder()
 {
     for (std::size_t i = 0; i < kRateColumns.size(); ++i) {
-        if (static_cast<std::size_t>(kRateColumns[i].id) != i)
+        if (static_cast<std::size_t>(kRateColumns[i].id) != i || kRateColumns[i].title == nullptr)
             return false;
     }
     return true;
 }
 } // namespace detail
-static_assert(detail::rateColumnsInOrder(), "kRateColumns must list the columns in RateColumn order");
+static_assert(detail::rateColumnsInOrder(), "kRateColumns must list the columns in RateColumn order, each with a title");
 
 /// Defines the rate table's columns (kRateColumns, in order) on `table`, which must be closed and
 /// without columns, and opens it, empty. Field objects are named after the table

@@ -1,0 +1,47 @@
+#pragma once
+
+// The rate table taken out of the window: as text for the clipboard and as a CSV file. Values
+// are written as the grid shows them, in the user's locale (QLocale(), which the table's display
+// texts follow too), so a spreadsheet in that locale reads the rates as numbers.
+
+#include <optional>
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QChar>
+#include <QDate>
+#include <QString>
+
+class QLocale;
+
+namespace platform::data {
+class Table;
+}
+
+/// The whole rate table (`table`, as DefineRateTable makes it) as text to paste into a
+/// spreadsheet: the column titles, then one line per row, fields separated by tabs, then
+/// `bulletin` (the bulletin label's text) on a last line of its own, left out when empty. Lines
+/// end in '\n'. A tab or line break inside a value becomes a blank, so every row stays one line
+/// of the same columns.
+QString rateTableText(const platform::data::Table &table, const QString &bulletin);
+
+/// The CSV field separator for `locale`: ';' where its decimal separator is ',', else ','.
+QChar csvSeparator(const QLocale &locale);
+
+/// `value` as one CSV field: in double quotes, with each quote doubled, when it holds the
+/// `separator`, a quote, CR or LF; as it is otherwise.
+QString csvField(const QString &value, QChar separator);
+
+/// The whole rate table as a CSV file's bytes: UTF-8 with a byte-order mark (so spreadsheets read
+/// the Turkish letters), the column titles as the first record, then one record per row; fields
+/// separated by csvSeparator(QLocale()) and quoted by csvField; every record ends in CRLF.
+QByteArray rateTableCsv(const platform::data::Table &table);
+
+/// The file name offered for the CSV of the bulletin of `bulletinDate`: kurlar-2026-09-28.csv;
+/// kurlar.csv when the bulletin has no (valid) day.
+QString csvFileName(std::optional<QDate> bulletinDate);
+
+/// Saves `csv` as the file `path`, whole or not at all (writeFileAtomically): a failed save
+/// leaves no partial file, and a file that was there stays as it was. Returns nothing on
+/// success, otherwise the Turkish message to show, which names the file.
+std::optional<QString> saveCsv(const QString &path, QByteArrayView csv);

@@ -1,0 +1,290 @@
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include "main/rateexport.h"
+#include "main/ratetable.h"
+#include "platform/data/table.h"
+
+#include "filesizelimit.h"
+
+void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+using Record = QStringList;
+
+const QString kBulletin = QStringLiteral("Bülten: 28.09.2026 (2026/182)");
+const QString kAwkwardName = QStringLiteral("ADI \"TIRNAKLI\"; VİRGÜLLÜ, SEKMELİ\tİKİ\nSATIRLI");
+
+// Three rows: a plain one, one with empty cells, and one whose code and name hold the separators,
+// a quote, a tab and a line break, with rates large enough to be grouped and a negative one.
+void fill(platform::data::Table &table)
+{
+    DefineRateTable(table);
+    struct Row
+    {
+        const char *code;
+        std::int32_t unit;
+        QString name;
+        std::optional<double> rates[4];
+    };
+    const Row rows[] = {
+        {"USD", 1, QStringLiteral("ABD DOLARI"), {41.2345, 41.3087, 41.2056, 41.3707}},
+        {"JPY", 100, QStringLiteral("JAPON YENİ"), {27.6512, 27.8344, std::nullopt, std::nullopt}},
+        {"X;Y,\"Z\"", 1, kAwkwardName, {1234.5, 1234.56789, 0.5, -2.25}},
+    };
+    for (const Row &row : rows) {
+        table.append();
+        table.field(DovizKodu).setAsString(row.code);
+        table.field(Birim).setAsInteger(row.unit);
+        table.field(DovizCinsi).setAsString(row.name.toStdString());
+        for (int i = 0; i < 4; ++i) {
+            if (row.rates[i])
+                table.field(DovizAlis + i).setAsFloat(*row.rates[i]);
+        }
+        table.post();
+    }
+}
+
+const Record kTitles = {QStringLiteral("Döviz Kodu"),  QStringLiteral("Birim"),         QStringLiteral("Döviz Cinsi"),
+                        QStringLiteral("Döviz Alış"),  QStringLiteral("Döviz Satış"),   QStringLiteral("Efektif Alış"),
+                        QStringLiteral("Efektif Satış")};
+
+// The table's rows as the grid shows them in a locale.
+struct LocaleCase
+{
+    const char *name;
+    QLocale locale;
+    QChar separator;
+    std::vector<Record> rows;
+};
+
+std::ostream &operator<<(std::ostream &os, const LocaleCase &c)
+{
+    return os << c.name;
+}
+
+const LocaleCase kLocales[] = {
+    {"tr_TR",
+     QLocale(QLocale::Turkish, QLocale::Turkey),
+     u';',
+     {{"USD", "1", "ABD DOLARI", "41,2345", "41,3087", "41,2056", "41,3707"},
+      {"JPY", "100", "JAPON YENİ", "27,6512", "27,8344", "", ""},
+      {"X;Y,\"Z\"", "1", kAwkwardName, "1.234,5000", "1.234,5679", "0,5000", "-2,2500"}}},
+    {"en_US",
+     QLocale(QLocale::English, QLocale::UnitedStates),
+     u',',
+     {{"USD", "1", "ABD DOLARI", "41.2345", "41.3087", "41.2056", "41.3707"},
+      {"JPY", "100", "JAPON YENİ", "27.6512", "27.8344", "", ""},
+      {"X;Y,\"Z\"", "1", kAwkwardName, "1,234.5000", "1,234.5679", "0.5000", "-2.2500"}}},
+};
+
+// Reads CSV text by RFC 4180 with `separator`: records end in CRLF; a quoted field may hold
+// anything, with quotes doubled. Fails the test on anything else.
+std::vector<Record> readCsv(const QString &text, QChar separator)
+{
+    std::vector<Record> records;
+    Record record;
+    QString field;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        if (text[i] == u'"') {
+            for (++i;; ++i) {
+                if (i >= text.size()) {
+                    ADD_FAILURE() << "unterminated quoted field";
+                    return records;
+                }
+                if (text[i] == u'"') {
+                    if (i + 1 < text.size() && text[i + 1] == u'"')
+                        ++i;
+                    else
+                        break;
+                }
+                field += text[i];
+            }
+            ++i;
+        } else {
+            while (i < text.size() && text[i] != separator && text[i] != u'\r' && text[i] != u'\n'
+                   && text[i] != u'"')
+                field += text[i++];
+        }
+        if (i < text.size() && text[i] == separator) {
+            record.append(field);
+            field.clear();
+            ++i;
+        } else if (text.mid(i, 2) == QLatin1String("\r\n")) {
+            record.append(field);
+            field.clear();
+            records.push_back(record);
+            record.clear();
+            i += 2;
+        } else {
+            ADD_FAILURE() << "unexpected character at " << i << " after field \"" << field.toStdString() << '"';
+            return records;
+        }
+    }
+    if (!record.isEmpty() || !field.isEmpty())
+        ADD_FAILURE() << "the last record does not end in CRLF";
+    return records;
+}
+
+class RateExport : public testing::TestWithParam<LocaleCase>
+{
+protected:
+    void SetUp() override { QLocale::setDefault(GetParam().locale); }
+    void TearDown() override { QLocale::setDefault(QLocale::c()); }
+};
+
+TEST_P(RateExport, CopiesTitlesRowsAsShownAndTheBulletinTabSeparated)
+{
+    platform::data::Table table(kRateTableName);
+    fill(table);
+
+    QString expected = kTitles.join(u'\t') + u'\n';
+    for (Record row : GetParam().rows) {
+        row.replaceInStrings(QStringLiteral("\t"), QStringLiteral(" "));
+        row.replaceInStrings(QStringLiteral("\n"), QStringLiteral(" "));
+        expected += row.join(u'\t') + u'\n';
+    }
+    EXPECT_EQ(rateTableText(table, kBulletin), expected + kBulletin + u'\n');
+    EXPECT_EQ(rateTableText(table, QString()), expected);
+
+    platform::data::Table empty(kRateTableName);
+    DefineRateTable(empty);
+    EXPECT_EQ(rateTableText(empty, kBulletin), kTitles.join(u'\t') + u'\n' + kBulletin + u'\n');
+}
+
+TEST_P(RateExport, WritesACsvThatReadsBackToTheGridsTexts)
+{
+    platform::data::Table table(kRateTableName);
+    fill(table);
+
+    const QByteArray csv = rateTableCsv(table);
+    ASSERT_TRUE(csv.startsWith("\xEF\xBB\xBF"));
+    const QString text = QString::fromUtf8(csv.mid(3));
+    ASSERT_EQ(text.toUtf8(), csv.mid(3)) << "not UTF-8";
+
+    std::vector<Record> expected = {kTitles};
+    expected.insert(expected.end(), GetParam().rows.begin(), GetParam().rows.end());
+    EXPECT_EQ(readCsv(text, GetParam().separator), expected);
+    EXPECT_EQ(csvSeparator(QLocale()), GetParam().separator);
+
+    platform::data::Table empty(kRateTableName);
+    DefineRateTable(empty);
+    EXPECT_EQ(readCsv(QString::fromUtf8(rateTableCsv(empty).mid(3)), GetParam().separator),
+              std::vector<Record>{kTitles});
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, RateExport, testing::ValuesIn(kLocales),
+                         [](const testing::TestParamInfo<LocaleCase> &param) { return std::string(param.param.name); });
+
+TEST(CsvField, QuotesOnlyWhatNeedsItAndDoublesQuotes)
+{
+    struct Case
+    {
+        QString value;
+        QChar separator;
+        QString field;
+    };
+    const Case cases[] = {
+        {QStringLiteral("41,2345"), u';', QStringLiteral("41,2345")},
+        {QStringLiteral("41,2345"), u',', QStringLiteral("\"41,2345\"")},
+        {QStringLiteral("a;b"), u';', QStringLiteral("\"a;b\"")},
+        {QStringLiteral("a;b"), u',', QStringLiteral("a;b")},
+        {QStringLiteral("say \"hi\""), u';', QStringLiteral("\"say \"\"hi\"\"\"")},
+        {QStringLiteral("\""), u';', QStringLiteral("\"\"\"\"")},
+        {QStringLiteral("two\nlines"), u';', QStringLiteral("\"two\nlines\"")},
+        {QStringLiteral("cr\rhere"), u',', QStringLiteral("\"cr\rhere\"")},
+        {QStringLiteral(" blanks kept "), u';', QStringLiteral(" blanks kept ")},
+        {QStringLiteral("tab\tkept"), u';', QStringLiteral("tab\tkept")},
+        {QString(), u';', QString()},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(csvField(c.value, c.separator), c.field) << c.value.toStdString();
+}
+
+TEST(CsvSeparator, IsASemicolonWhereTheDecimalSeparatorIsAComma)
+{
+    EXPECT_EQ(csvSeparator(QLocale(QLocale::Turkish, QLocale::Turkey)), u';');
+    EXPECT_EQ(csvSeparator(QLocale(QLocale::German, QLocale::Germany)), u';');
+    EXPECT_EQ(csvSeparator(QLocale(QLocale::English, QLocale::UnitedStates)), u',');
+    EXPECT_EQ(csvSeparator(QLocale::c()), u',');
+}
+
+TEST(CsvFileName, HoldsTheBulletinsDay)
+{
+    EXPECT_EQ(csvFileName(QDate(2026, 9, 28)), QStringLiteral("kurlar-2026-09-28.csv"));
+    EXPECT_EQ(csvFileName(QDate(1996, 1, 2)), QStringLiteral("kurlar-1996-01-02.csv"));
+    EXPECT_EQ(csvFileName(std::nullopt), QStringLiteral("kurlar.csv"));
+    EXPECT_EQ(csvFileName(QDate()), QStringLiteral("kurlar.csv"));
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+}
+
+class SaveCsv : public testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
+    QString path(const char *name) const { return m_dir.filePath(QString::fromLatin1(name)); }
+    QStringList entries() const { return QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot); }
+
+    QTemporaryDir m_dir;
+};
+
+TEST_F(SaveCsv, WritesTheBytesInPlaceOfAnEarlierFile)
+{
+    const QString file = path("kurlar-2026-09-28.csv");
+    EXPECT_EQ(saveCsv(file, "first"), std::nullopt);
+    EXPECT_EQ(saveCsv(file, "\xEF\xBB\xBFsecond\r\n"), std::nullopt);
+    EXPECT_EQ(readFile(file), "\xEF\xBB\xBFsecond\r\n");
+    EXPECT_EQ(entries(), QStringList{QStringLiteral("kurlar-2026-09-28.csv")});
+}
+
+TEST_F(SaveCsv, AFailedSaveNamesTheFileAndLeavesNoPartOfIt)
+{
+    const QByteArray big(256 * 1024, 'x');
+
+    // Into a folder that is not there.
+    const QString missing = path("yok/kurlar.csv");
+    EXPECT_EQ(saveCsv(missing, big), QStringLiteral("Dosya kaydedilemedi: %1").arg(missing));
+    EXPECT_TRUE(entries().isEmpty());
+
+    // Onto a folder.
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("kurlar.csv")));
+    EXPECT_EQ(saveCsv(path("kurlar.csv"), big), QStringLiteral("Dosya kaydedilemedi: %1").arg(path("kurlar.csv")));
+    EXPECT_TRUE(QFileInfo(path("kurlar.csv")).isDir());
+    EXPECT_EQ(entries(), QStringList{QStringLiteral("kurlar.csv")});
+
+    // Over an earlier file, with the disk filling up on the way.
+    const QString earlier = path("kurlar-2026-09-28.csv");
+    ASSERT_EQ(saveCsv(earlier, "earlier"), std::nullopt);
+    {
+        const FileSizeLimit limit(64 * 1024);
+        ASSERT_TRUE(limit.applied());
+        EXPECT_EQ(saveCsv(earlier, big), QStringLiteral("Dosya kaydedilemedi: %1").arg(earlier));
+    }
+    EXPECT_EQ(readFile(earlier), "earlier");
+    EXPECT_EQ(entries(), QStringList({QStringLiteral("kurlar-2026-09-28.csv"), QStringLiteral("kurlar.csv")}));
+}
+
+} // namespace
