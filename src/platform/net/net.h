@@ -166,6 +166,9 @@ Handle openRequest(Handle connection, std::string_view method, std::string_view 
 /// Sends the request with the extra header lines (each "Name: value" ended by CR LF) and the
 /// optional body, then waits for the head of the final response (redirects followed unless the
 /// request said otherwise: at most 10 hops, http and https only, never from https to http).
+/// Each hop is a request of its own: after a 303, and after a 301 or 302 to a POST, it is a GET
+/// without the body; the caller's Host, Authorization and Cookie lines go only to the server of
+/// the first request.
 /// No header is sent that the caller did not give, except Host, Accept: */* when the caller gave
 /// no Accept, Content-Length with a body, and Proxy-Connection through a proxy.
 bool sendRequest(Handle request, std::string_view headers, std::string_view optional);
