@@ -99,8 +99,14 @@ public:
     GlobalInit &operator=(const GlobalInit &) = delete;
 };
 
-/// Opens a session. Proxies come from the environment (http_proxy, https_proxy, no_proxy).
-/// Returns none on failure.
+/// Opens a session. Returns none on failure.
+/// Proxies are chosen for each hop of a request. When one of the variables http_proxy,
+/// https_proxy or all_proxy (in either case) is set, they decide, as libcurl reads them. Otherwise
+/// the desktop's settings (GNOME's, KDE's, a PAC file: whatever libproxy reads on this machine)
+/// name the proxy for the hop's URL; no_proxy still exempts its hosts. The session's first request
+/// sets libproxy up, on that request's thread (tens of milliseconds in a GNOME session, which
+/// starts libproxy's settings helper; about one without a desktop), and the session keeps it until
+/// it and its requests are closed.
 Handle openSession();
 
 /// Closes a session, connection or request handle: the handle is unknown from then on, and what it

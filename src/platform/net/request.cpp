@@ -76,9 +76,11 @@ Error errorOf(CURLcode code)
 
 } // namespace
 
-Request::Request(std::string url, std::string method, long httpVersion, bool followRedirects)
+Request::Request(std::string url, std::string method, long httpVersion, bool followRedirects,
+                 std::shared_ptr<DesktopProxy> desktopProxy)
     : m_url(std::move(url)), m_method(std::move(method)), m_httpVersion(httpVersion),
-      m_followRedirects(followRedirects), m_multi(curl_multi_init())
+      m_followRedirects(followRedirects), m_desktopProxy(std::move(desktopProxy)),
+      m_multi(curl_multi_init())
 {
 }
 
@@ -148,6 +150,12 @@ bool Request::startHop()
     set(curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L));
     if (!m_settings.caFile.empty())
         set(curl_easy_setopt(e, CURLOPT_CAINFO, m_settings.caFile.c_str()));
+    // The proxy variables keep priority: when one is set, libcurl reads them itself. Otherwise
+    // the desktop names this hop's proxy; an empty answer (direct) also keeps libcurl from
+    // looking at the variables again. libcurl copies the text, and applies no_proxy on top.
+    // libproxy cannot be interrupted: a close() meanwhile takes effect once it has answered.
+    if (m_desktopProxy && !proxyVariablesSet())
+        set(curl_easy_setopt(e, CURLOPT_PROXY, m_desktopProxy->proxyFor(m_url).c_str()));
     set(curl_easy_setopt(e, CURLOPT_HTTPHEADER, m_headerList.get()));
     set(curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Request::onHeader));
     set(curl_easy_setopt(e, CURLOPT_HEADERDATA, this));

@@ -5,11 +5,13 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/net/curlptr.h"
+#include "platform/net/desktopproxy.h"
 #include "platform/net/net.h"
 #include "platform/net/registry.h"
 #include "platform/net/settings.h"
@@ -29,8 +31,10 @@ namespace platform::net {
 class Request : public Object
 {
 public:
-    /// url as requestUrl() put it together; httpVersion a CURL_HTTP_VERSION_ value.
-    Request(std::string url, std::string method, long httpVersion, bool followRedirects);
+    /// url as requestUrl() put it together; httpVersion a CURL_HTTP_VERSION_ value;
+    /// desktopProxy the session's, asked for each hop's proxy when no proxy variable is set.
+    Request(std::string url, std::string method, long httpVersion, bool followRedirects,
+            std::shared_ptr<DesktopProxy> desktopProxy);
     ~Request() override;
 
     /// Claims the request for the calling thread for the length of one call; false when another
@@ -95,6 +99,7 @@ private:
     bool m_hasBody = false;
     long m_httpVersion;
     bool m_followRedirects;
+    std::shared_ptr<DesktopProxy> m_desktopProxy;
     State m_state = State::opened;
     Settings m_settings;
     // The caller's header lines as given to send(), and the server they were meant for.
