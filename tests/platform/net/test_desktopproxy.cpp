@@ -108,26 +108,38 @@ std::string manualProxy(const std::string &kind, std::uint16_t port,
 
 const std::string noProxy = "[system/proxy]\nmode='none'\n";
 
-// Processes still running libproxy's settings helper for the configuration folder given.
-int liveSettingsHelpers(const fs::path &configFolder)
+// Waits up to 2 s for the processes running libproxy's settings helper for the configuration
+// folder given to end; true when none is left. libproxy starts the helper through a shell and,
+// when its factory is freed, stops and reaps that shell; the helper then sees its input close
+// and ends by itself.
+bool settingsHelpersEnd(const fs::path &configFolder)
 {
     const std::string marker = "XDG_CONFIG_HOME=" + configFolder.string();
-    int live = 0;
-    std::error_code error;
-    for (const fs::directory_entry &entry : fs::directory_iterator("/proc", error)) {
-        const std::string pid = entry.path().filename().string();
-        if (pid.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        auto read = [&](const char *name) {
-            std::ifstream in(entry.path() / name, std::ios::binary);
-            return std::string(std::istreambuf_iterator<char>(in), {});
-        };
-        // A zombie has no command line any more; only a process that runs counts.
-        if (read("cmdline").find("pxgsettings") != std::string::npos &&
-            read("environ").find(marker) != std::string::npos)
-            ++live;
+    auto running = [&marker] {
+        int live = 0;
+        std::error_code error;
+        for (const fs::directory_entry &entry : fs::directory_iterator("/proc", error)) {
+            if (entry.path().filename().string().find_first_not_of("0123456789") !=
+                std::string::npos)
+                continue;
+            auto read = [&entry](const char *name) {
+                std::ifstream in(entry.path() / name, std::ios::binary);
+                return std::string(std::istreambuf_iterator<char>(in), {});
+            };
+            // A zombie has no command line any more; only a process that runs counts.
+            if (read("cmdline").find("pxgsettings") != std::string::npos &&
+                read("environ").find(marker) != std::string::npos)
+                ++live;
+        }
+        return live;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + 2s;
+    while (running() > 0) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(20ms);
     }
-    return live;
+    return true;
 }
 
 // GET of url through a session of its own, closed before returning. The body, or "<failed>".
@@ -236,10 +248,7 @@ TEST_F(DesktopProxyTest, RequestsTakeTheWayTheDesktopOrTheVariablesName)
                 variables.set(name, value);
             EXPECT_EQ(fetch(c.url), c.body);
             // The session is closed: nothing libproxy started may still run.
-            const auto deadline = std::chrono::steady_clock::now() + 2s;
-            while (liveSettingsHelpers(folder) > 0 && std::chrono::steady_clock::now() < deadline)
-                std::this_thread::sleep_for(20ms);
-            EXPECT_EQ(liveSettingsHelpers(folder), 0);
+            EXPECT_TRUE(settingsHelpersEnd(folder));
         }
 
         std::size_t index = 0;
@@ -258,6 +267,43 @@ TEST_F(DesktopProxyTest, RequestsTakeTheWayTheDesktopOrTheVariablesName)
         }
         EXPECT_EQ(origin.requests().size() - originBefore, c.originRequests);
     }
+}
+
+// Requests of one session sent from several threads at once share its libproxy set-up: the first
+// lookup makes it while the others wait for it.
+TEST_F(DesktopProxyTest, ThreadsOfOneSessionShareItsSettings)
+{
+    RawServer proxy([](RawConnection &connection) {
+        while (connection.readRequest())
+            connection.send(response("200 OK", "", "desktop proxy"));
+    });
+    fs::path folder;
+    {
+        const GnomeProxySettings desktop(manualProxy("http", proxy.port()));
+        folder = desktop.folder();
+        const net::UniqueHandle session(net::openSession());
+        std::vector<std::string> bodies(4);
+        {
+            std::vector<std::jthread> threads;
+            for (std::string &body : bodies) {
+                threads.emplace_back([&session, &body] {
+                    const net::UniqueHandle connection(
+                        net::connect(session.get(), "rates.invalid", 0, 0));
+                    const net::UniqueHandle request(
+                        net::openRequest(connection.get(), "GET", "/", "HTTP/1.1", 0, 0));
+                    char buffer[64];
+                    std::size_t count = 0;
+                    if (net::sendRequest(request.get(), "", "") &&
+                        net::readFile(request.get(), buffer, sizeof buffer, count))
+                        body.assign(buffer, count);
+                });
+            }
+        }
+        for (const std::string &body : bodies)
+            EXPECT_EQ(body, "desktop proxy");
+    }
+    EXPECT_EQ(proxy.requests().size(), 4u);
+    EXPECT_TRUE(settingsHelpersEnd(folder));
 }
 
 // What of libproxy's answer reaches libcurl: the first entry libcurl can use, "direct://" and
