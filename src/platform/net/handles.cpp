@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/net/desktopproxy.h"
 #include "platform/net/failure.h"
 #include "platform/net/headers.h"
 #include "platform/net/registry.h"
@@ -16,14 +17,18 @@ namespace platform::net {
 
 namespace {
 
+// The session owns the desktop's proxy settings; its connections and their requests share them,
+// so a request keeps them for as long as it lives, also after its session is closed.
 struct Session : Object
 {
+    std::shared_ptr<DesktopProxy> desktopProxy = std::make_shared<DesktopProxy>();
 };
 
 struct Connection : Object
 {
     std::string host;
     std::uint16_t port = 0;
+    std::shared_ptr<DesktopProxy> desktopProxy;
 };
 
 // Runs call on the request behind handle. The reference held here keeps the request alive for
@@ -66,13 +71,15 @@ Handle connect(Handle session, std::string_view host, std::uint16_t port,
                std::uint32_t /*context*/)
 {
     return guarded<Handle>(nullptr, [&] {
-        if (!lookup<Session>(session))
+        const std::shared_ptr<const Session> owner = lookup<Session>(session);
+        if (!owner)
             return failHandle(Error::invalidHandle);
         if (host.empty())
             return failHandle(Error::invalidUrl);
         auto connection = std::make_shared<Connection>();
         connection->host = host;
         connection->port = port;
+        connection->desktopProxy = owner->desktopProxy;
         return enrol(std::move(connection));
     });
 }
@@ -96,7 +103,8 @@ Handle openRequest(Handle connection, std::string_view method, std::string_view 
         if (!requestUrl(target->host, target->port, (flags & flagSecure) != 0, object, url))
             return Handle{nullptr};
         return enrol(std::make_shared<Request>(std::move(url), std::move(verb), httpVersion,
-                                               (flags & flagNoAutoRedirect) == 0));
+                                               (flags & flagNoAutoRedirect) == 0,
+                                               target->desktopProxy));
     });
 }
 

@@ -78,4 +78,20 @@ bool makeHeaderList(std::string_view headers, bool hasBody, CurlPtr<curl_slist> 
     return true;
 }
 
+std::string headersForOtherServer(std::string_view headers)
+{
+    std::string kept;
+    while (!headers.empty()) {
+        const std::size_t end = headers.find("\r\n");
+        const std::string_view line =
+            headers.substr(0, end == std::string_view::npos ? headers.size() : end + 2);
+        headers.remove_prefix(line.size());
+        const std::string_view name = trim(line.substr(0, line.find(':')));
+        if (!text::equalsNoCase(name, "Host") && !text::equalsNoCase(name, "Authorization") &&
+            !text::equalsNoCase(name, "Cookie"))
+            kept.append(line);
+    }
+    return kept;
+}
+
 } // namespace platform::net

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "platform/net/curlptr.h"
@@ -19,5 +20,10 @@ std::string_view trim(std::string_view text);
 /// False, with Error::invalidParameter left for lastError(), when a line is not one well-formed
 /// header; Error::outOfMemory when the list cannot grow.
 bool makeHeaderList(std::string_view headers, bool hasBody, CurlPtr<curl_slist> &list);
+
+/// headers (lines "Name: value", each ended by CR LF) without the lines meant for the server the
+/// request was made for alone: Host, Authorization and Cookie. What a redirect to another server
+/// is sent.
+std::string headersForOtherServer(std::string_view headers);
 
 } // namespace platform::net

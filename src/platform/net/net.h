@@ -100,8 +100,14 @@ public:
     GlobalInit &operator=(const GlobalInit &) = delete;
 };
 
-/// Opens a session. Proxies come from the environment (http_proxy, https_proxy, no_proxy).
-/// Returns none on failure.
+/// Opens a session. Returns none on failure.
+/// Proxies are chosen for each hop of a request. When one of the variables http_proxy,
+/// https_proxy or all_proxy (in either case) is set, they decide, as libcurl reads them. Otherwise
+/// the desktop's settings (GNOME's, KDE's, a PAC file: whatever libproxy reads on this machine)
+/// name the proxy for the hop's URL; no_proxy still exempts its hosts. The session's first request
+/// sets libproxy up, on that request's thread (tens of milliseconds in a GNOME session, which
+/// starts libproxy's settings helper; about one without a desktop), and the session keeps it until
+/// it and its requests are closed.
 Handle openSession();
 
 /// Closes a session, connection or request handle: the handle is unknown from then on, and what it
@@ -168,6 +174,9 @@ Handle openRequest(Handle connection, std::string_view method, std::string_view 
 /// Sends the request with the extra header lines (each "Name: value" ended by CR LF) and the
 /// optional body, then waits for the head of the final response (redirects followed unless the
 /// request said otherwise: at most 10 hops, http and https only, never from https to http).
+/// Each hop is a request of its own: after a 303, and after a 301 or 302 to a POST, it is a GET
+/// without the body; the caller's Host, Authorization and Cookie lines go only to the server of
+/// the first request.
 /// No header is sent that the caller did not give, except Host, Accept: */* when the caller gave
 /// no Accept, Content-Length with a body, and Proxy-Connection through a proxy.
 bool sendRequest(Handle request, std::string_view headers, std::string_view optional);

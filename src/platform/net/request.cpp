@@ -77,31 +77,62 @@ Error errorOf(CURLcode code)
 
 } // namespace
 
-Request::Request(std::string url, std::string method, long httpVersion, bool followRedirects)
+Request::Request(std::string url, std::string method, long httpVersion, bool followRedirects,
+                 std::shared_ptr<DesktopProxy> desktopProxy)
     : m_url(std::move(url)), m_method(std::move(method)), m_httpVersion(httpVersion),
-      m_followRedirects(followRedirects), m_multi(curl_multi_init())
+      m_followRedirects(followRedirects), m_desktopProxy(std::move(desktopProxy)),
+      m_multi(curl_multi_init())
 {
 }
 
 Request::~Request()
 {
-    if (m_multi && m_easy)
-        curl_multi_remove_handle(m_multi.get(), m_easy.get());
+    dropHop();
 }
 
 bool Request::send(std::string_view headers, std::string_view optional)
 {
     if (m_state != State::opened)
         return fail(Error::wrongState);
+    if (!m_multi)
+        return fail(Error::outOfMemory);
     m_settings = currentSettings();
     m_exchangeDeadline = Clock::now() + m_settings.exchangeLimit;
-    m_easy.reset(curl_easy_init());
-    if (!m_easy || !m_multi)
-        return fail(Error::outOfMemory);
-    const bool hasBody = !optional.empty() || m_method == "POST";
-    if (!makeHeaderList(headers, hasBody, m_headerList))
-        return false;
+    m_hasBody = !optional.empty() || m_method == "POST";
+    m_headers.assign(headers);
     m_body.assign(optional);
+    m_firstOrigin = originOf(m_url);
+    if (!startHop())
+        return false;
+
+    m_state = State::sent;
+    if (!pump([this] { return m_headDone; }))
+        return false;
+    // Once the final head is in, a transfer that already broke off is reported by the reads,
+    // after the body bytes that came before the break.
+    if (m_finalStatus == 0 && m_finished && m_result != Error::none)
+        return finishedFailure();
+    if (m_finalStatus == 0)
+        return fail(Error::invalidResponse);
+    return true;
+}
+
+// Sets up the transfer of the hop in m_url, m_method and m_hasBody on an easy handle of its own
+// and hands it to the multi handle. False, with the reason left for lastError(), when the caller's
+// headers are malformed or libcurl refuses.
+bool Request::startHop()
+{
+    dropHop();
+    // The caller's Host, Authorization and Cookie lines were written for the first server only.
+    const bool sameServer = originOf(m_url) == m_firstOrigin;
+    if (!makeHeaderList(sameServer ? m_headers : headersForOtherServer(m_headers), m_hasBody,
+                        m_headerList))
+        return false;
+    m_easy.reset(curl_easy_init());
+    if (!m_easy)
+        return fail(Error::outOfMemory);
+    m_abortError = Error::none;
+    m_lastUpload = 0;
 
     CURL *e = m_easy.get();
     bool ok = true;
@@ -110,10 +141,7 @@ bool Request::send(std::string_view headers, std::string_view optional)
     set(curl_easy_setopt(e, CURLOPT_URL, m_url.c_str()));
     set(curl_easy_setopt(e, CURLOPT_PATH_AS_IS, 1L));
     set(curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https"));
-    set(curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https"));
     set(curl_easy_setopt(e, CURLOPT_HTTP_VERSION, m_httpVersion));
-    set(curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, m_followRedirects ? 1L : 0L));
-    set(curl_easy_setopt(e, CURLOPT_MAXREDIRS, maxRedirects));
     set(curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L));
     set(curl_easy_setopt(e, CURLOPT_BUFFERSIZE, receiveBufferSize));
     set(curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS,
@@ -129,6 +157,12 @@ bool Request::send(std::string_view headers, std::string_view optional)
         set(curl_easy_setopt(e, CURLOPT_CAINFO, file));
     if (const char *folder = std::getenv("SSL_CERT_DIR"); folder != nullptr && *folder != '\0')
         set(curl_easy_setopt(e, CURLOPT_CAPATH, folder));
+    // The proxy variables keep priority: when one is set, libcurl reads them itself. Otherwise
+    // the desktop names this hop's proxy; an empty answer (direct) also keeps libcurl from
+    // looking at the variables again. libcurl copies the text, and applies no_proxy on top.
+    // libproxy cannot be interrupted: a close() meanwhile takes effect once it has answered.
+    if (m_desktopProxy && !proxyVariablesSet())
+        set(curl_easy_setopt(e, CURLOPT_PROXY, m_desktopProxy->proxyFor(m_url).c_str()));
     set(curl_easy_setopt(e, CURLOPT_HTTPHEADER, m_headerList.get()));
     set(curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Request::onHeader));
     set(curl_easy_setopt(e, CURLOPT_HEADERDATA, this));
@@ -137,7 +171,7 @@ bool Request::send(std::string_view headers, std::string_view optional)
     set(curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &Request::onProgress));
     set(curl_easy_setopt(e, CURLOPT_XFERINFODATA, this));
     set(curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L));
-    if (hasBody) {
+    if (m_hasBody) {
         set(curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(m_body.size())));
         set(curl_easy_setopt(e, CURLOPT_POSTFIELDS, m_body.data()));
         if (m_method != "POST")
@@ -149,19 +183,37 @@ bool Request::send(std::string_view headers, std::string_view optional)
     }
     if (!ok)
         return fail(Error::internalError);
-    if (curl_multi_add_handle(m_multi.get(), e) != CURLM_OK)
+    if (curl_multi_add_handle(m_multi.get(), e) != CURLM_OK) {
+        m_easy.reset();
         return fail(Error::internalError);
-
-    m_state = State::sent;
-    if (!pump([this] { return m_headDone; }))
-        return false;
-    // Once the final head is in, a transfer that already broke off is reported by the reads,
-    // after the body bytes that came before the break.
-    if (m_finalStatus == 0 && m_finished && m_result != Error::none)
-        return finishedFailure();
-    if (m_finalStatus == 0)
-        return fail(Error::invalidResponse);
+    }
     return true;
+}
+
+// Takes the hop's transfer out of the multi handle and frees it.
+void Request::dropHop() noexcept
+{
+    if (m_multi && m_easy)
+        curl_multi_remove_handle(m_multi.get(), m_easy.get());
+    m_easy.reset();
+}
+
+// Starts the hop to m_nextUrl, which the last head redirected to.
+bool Request::followRedirect()
+{
+    dropHop();
+    ++m_redirects;
+    // As browsers do: 303 asks for the other resource with GET (a HEAD stays one), 301 and 302
+    // turn a POST into a GET, and 307 and 308 repeat the request as it was.
+    if ((m_redirectStatus == 303 && m_method != "GET" && m_method != "HEAD") ||
+        ((m_redirectStatus == 301 || m_redirectStatus == 302) && m_method == "POST")) {
+        m_method = "GET";
+        m_hasBody = false;
+        m_body.clear();
+    }
+    m_url = std::move(m_nextUrl);
+    m_nextUrl.clear();
+    return startHop();
 }
 
 bool Request::finishedFailure()
@@ -177,6 +229,14 @@ void Request::close() noexcept
     // none is under way; libcurl allows this call from any thread.
     if (m_multi)
         curl_multi_wakeup(m_multi.get());
+}
+
+bool Request::hopFailure()
+{
+    m_state = State::failed;
+    m_finished = true;
+    m_result = lastError();
+    return false;
 }
 
 bool Request::cancelledFailure()
@@ -215,20 +275,31 @@ bool Request::pump(Done done)
             return fail(Error::internalError);
         }
         int queued = 0;
+        bool hopDone = false;
+        CURLcode code = CURLE_OK;
         while (CURLMsg *message = curl_multi_info_read(m_multi.get(), &queued)) {
             if (message->msg == CURLMSG_DONE && message->easy_handle == m_easy.get()) {
-                m_finished = true;
-                m_headDone = true;
-                const CURLcode code = message->data.result;
-                if (code == CURLE_OK)
-                    m_result = Error::none;
-                else if (m_abortError != Error::none)
-                    m_result = m_abortError;
-                else if (code == CURLE_OUT_OF_MEMORY && m_inHead)
-                    m_result = Error::invalidResponse; // a header line over libcurl's limit
-                else
-                    m_result = errorOf(code);
+                hopDone = true;
+                code = message->data.result;
             }
+        }
+        if (hopDone && !m_nextUrl.empty()) {
+            if (!followRedirect())
+                return hopFailure();
+            m_lastActivity = Clock::now();
+            continue;
+        }
+        if (hopDone) {
+            m_finished = true;
+            m_headDone = true;
+            if (code == CURLE_OK)
+                m_result = Error::none;
+            else if (m_abortError != Error::none)
+                m_result = m_abortError;
+            else if (code == CURLE_OUT_OF_MEMORY && m_inHead)
+                m_result = Error::invalidResponse; // a header line over libcurl's limit
+            else
+                m_result = errorOf(code);
         }
         if (done() || m_finished)
             break;
@@ -325,9 +396,20 @@ std::size_t Request::header(std::string_view line)
     m_inHead = false;
     const bool redirect = m_followRedirects && m_status >= 300 && m_status < 400 &&
                           m_status != 304 && !m_location.empty();
-    if (redirect && refuseRedirect(m_location))
+    if (redirect) {
+        // The hop ends here, its body unread: the next one is a transfer of its own, to a server
+        // and through a proxy of its own. Returning 0 aborts the transfer; the pump then follows
+        // m_nextUrl, or fails with m_abortError.
+        if (redirectTarget(m_location, m_nextUrl)) {
+            if (m_redirects == maxRedirects) {
+                m_nextUrl.clear();
+                m_abortError = Error::tooManyRedirects;
+            }
+            m_redirectStatus = m_status;
+        }
         return 0;
-    if (m_status >= 200 && !redirect) {
+    }
+    if (m_status >= 200) {
         m_finalHead = m_head;
         m_finalStatus = m_status;
         m_headDone = true;
@@ -335,26 +417,31 @@ std::size_t Request::header(std::string_view line)
     return line.size();
 }
 
-// True when following location would leave http/https or drop from https to http.
-bool Request::refuseRedirect(std::string_view location)
+// Puts the absolute URL that location names, from this hop's URL, into next. False, with the
+// reason left in m_abortError, when it is no URL or following it would leave http and https or
+// drop from https to http. Spaces and bytes beyond ASCII in location are escaped.
+bool Request::redirectTarget(std::string_view location, std::string &next)
 {
-    char *effective = nullptr;
-    curl_easy_getinfo(m_easy.get(), CURLINFO_EFFECTIVE_URL, &effective);
     CurlPtr<CURLU> url(curl_url());
     const std::string target(location);
-    if (!url || effective == nullptr ||
-        curl_url_set(url.get(), CURLUPART_URL, effective, 0) != CURLUE_OK ||
-        curl_url_set(url.get(), CURLUPART_URL, target.c_str(), CURLU_NON_SUPPORT_SCHEME) !=
-            CURLUE_OK) {
+    if (!url ||
+        curl_url_set(url.get(), CURLUPART_URL, m_url.c_str(), CURLU_PATH_AS_IS) != CURLUE_OK ||
+        curl_url_set(url.get(), CURLUPART_URL, target.c_str(),
+                     CURLU_NON_SUPPORT_SCHEME | CURLU_URLENCODE | CURLU_ALLOW_SPACE |
+                         CURLU_PATH_AS_IS) != CURLUE_OK) {
         m_abortError = Error::redirectRefused;
-        return true;
+        return false;
     }
-    const std::string next = urlPart(url.get(), CURLUPART_SCHEME);
-    const bool fromSecure = startsWithNoCase(effective, "https:");
-    const bool allowed = next == "https" || (next == "http" && !fromSecure);
-    if (!allowed)
+    const std::string scheme = urlPart(url.get(), CURLUPART_SCHEME);
+    const bool fromSecure = startsWithNoCase(m_url, "https:");
+    const bool allowed = scheme == "https" || (scheme == "http" && !fromSecure);
+    std::string resolved = allowed ? urlPart(url.get(), CURLUPART_URL) : std::string();
+    if (resolved.empty()) {
         m_abortError = Error::redirectRefused;
-    return !allowed;
+        return false;
+    }
+    next = std::move(resolved);
+    return true;
 }
 
 std::size_t Request::write(const char *data, std::size_t size)

@@ -5,11 +5,13 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/net/curlptr.h"
+#include "platform/net/desktopproxy.h"
 #include "platform/net/net.h"
 #include "platform/net/registry.h"
 #include "platform/net/settings.h"
@@ -18,8 +20,9 @@ namespace platform::net {
 
 /// One HTTP exchange over libcurl's multi interface, driven by the calls of net.h: send() pumps
 /// the transfer until the final response head is in, the reads pump it until body bytes are in.
-/// Reads the response head as it arrives, keeps redirects within http and https, and holds body
-/// bytes the caller has not read yet.
+/// Reads the response head as it arrives, follows redirects itself (each hop a transfer of its
+/// own, set up afresh for its URL) within http and https, and holds body bytes the caller has not
+/// read yet.
 ///
 /// Threads: one thread at a time drives it (a Drive held for the length of each call makes sure),
 /// and close() may come from any other thread meanwhile. close() touches only the cancellation
@@ -28,8 +31,10 @@ namespace platform::net {
 class Request : public Object
 {
 public:
-    /// url as requestUrl() put it together; httpVersion a CURL_HTTP_VERSION_ value.
-    Request(std::string url, std::string method, long httpVersion, bool followRedirects);
+    /// url as requestUrl() put it together; httpVersion a CURL_HTTP_VERSION_ value;
+    /// desktopProxy the session's, asked for each hop's proxy when no proxy variable is set.
+    Request(std::string url, std::string method, long httpVersion, bool followRedirects,
+            std::shared_ptr<DesktopProxy> desktopProxy);
     ~Request() override;
 
     /// Claims the request for the calling thread for the length of one call; false when another
@@ -76,28 +81,43 @@ private:
 
     std::size_t header(std::string_view line);
     std::size_t write(const char *data, std::size_t size);
-    bool refuseRedirect(std::string_view location);
+    bool redirectTarget(std::string_view location, std::string &next);
+    bool startHop();
+    void dropHop() noexcept;
+    bool followRedirect();
     template <class Done>
     bool pump(Done done);
     bool finishedFailure();
     bool cancelledFailure();
+    bool hopFailure();
     std::size_t pendingSize() const { return m_pending.size() - m_pendingOffset; }
 
+    // The hop under way: its URL and method, and whether it sends m_body. A redirect changes
+    // them for the next hop.
     std::string m_url;
     std::string m_method;
+    bool m_hasBody = false;
     long m_httpVersion;
     bool m_followRedirects;
+    std::shared_ptr<DesktopProxy> m_desktopProxy;
     State m_state = State::opened;
     Settings m_settings;
+    // The caller's header lines as given to send(), and the server they were meant for.
+    std::string m_headers;
+    std::string m_firstOrigin;
+    // Set by a redirect's head: where the next hop goes, and the status that sent it there.
+    std::string m_nextUrl;
+    long m_redirectStatus = 0;
+    long m_redirects = 0;
 
     // The only members touched by more than one thread: the flag by the closing thread, the
     // claim by every thread that would drive. Everything else belongs to the driving thread.
     std::atomic<bool> m_cancelled{false};
     std::atomic<bool> m_driven{false};
 
-    // The easy handle is declared last so that it goes first, before what it points to. The
-    // multi handle is made with the request and never replaced: close() wakes it from another
-    // thread.
+    // The easy handle is declared last so that it goes first, before what it points to; each
+    // hop has one of its own. The multi handle is made with the request and never replaced:
+    // close() wakes it from another thread.
     CurlPtr<curl_slist> m_headerList;
     std::string m_body;
     std::array<char, CURL_ERROR_SIZE> m_errorText{};

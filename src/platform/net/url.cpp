@@ -6,6 +6,7 @@
 #include "platform/net/curlptr.h"
 #include "platform/net/failure.h"
 #include "platform/net/net.h"
+#include "platform/text/ascii.h"
 
 namespace platform::net {
 
@@ -129,6 +130,23 @@ bool requestUrl(std::string_view host, std::uint16_t port, bool secure, std::str
     CurlPtr<char> text(raw);
     url = raw;
     return true;
+}
+
+std::string originOf(const std::string &url)
+{
+    CurlPtr<CURLU> handle(curl_url());
+    if (!handle || curl_url_set(handle.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK)
+        return {};
+    char *raw = nullptr;
+    if (curl_url_get(handle.get(), CURLUPART_PORT, &raw, CURLU_DEFAULT_PORT) != CURLUE_OK ||
+        raw == nullptr)
+        return {};
+    const CurlPtr<char> port(raw);
+    std::string origin = urlPart(handle.get(), CURLUPART_SCHEME) + "://" +
+                         urlPart(handle.get(), CURLUPART_HOST);
+    for (char &c : origin)
+        c = text::asciiLower(c);
+    return origin + ":" + raw;
 }
 
 } // namespace platform::net

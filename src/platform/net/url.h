@@ -20,4 +20,9 @@ std::string urlPart(CURLU *url, CURLUPart part);
 bool requestUrl(std::string_view host, std::uint16_t port, bool secure, std::string_view object,
                 std::string &url);
 
+/// "scheme://host:port" of an absolute URL, in lower case and with the scheme's default port
+/// written out, so that two URLs of the same server compare equal; empty when url is no
+/// absolute URL.
+std::string originOf(const std::string &url);
+
 } // namespace platform::net

@@ -313,6 +313,68 @@ TEST_F(NetTest, RedirectNotFollowedWhenAskedSo)
     EXPECT_EQ(server.requests().size(), 1u);
 }
 
+// Each hop of a redirect is a request of its own: with the method and body a browser would send,
+// and with the caller's Host, Authorization and Cookie lines only on the server they were written
+// for.
+TEST_F(NetTest, RedirectsAreFollowedHopByHop)
+{
+    RawServer other(answer(response("200 OK", "", "other")));
+    const std::string callerHeaders =
+        "Authorization: Basic dTpw\r\nCookie: s=1\r\nHost: rates.example\r\nUser-Agent: Selvoran\r\n";
+    const std::string otherServer = other.url();
+    struct Case
+    {
+        const char *name;
+        std::string method;
+        std::string status;
+        std::string location;
+        std::string nextLine; // the request line of the next hop
+        bool toOther;
+        std::string nextBody;
+    } const cases[] = {
+        {"same server", "GET", "302 Found", "/next", "GET /next HTTP/1.1", false, ""},
+        {"other server", "GET", "301 Moved Permanently", otherServer + "/next",
+         "GET /next HTTP/1.1", true, ""},
+        {"303 after a POST", "POST", "303 See Other", "/next", "GET /next HTTP/1.1", false, ""},
+        {"302 after a POST", "POST", "302 Found", "/next", "GET /next HTTP/1.1", false, ""},
+        {"307 after a POST", "POST", "307 Temporary Redirect", "/next", "POST /next HTTP/1.1", false,
+         "a=1"},
+        {"308 to another server after a POST", "POST", "308 Permanent Redirect",
+         otherServer + "/next", "POST /next HTTP/1.1", true, "a=1"},
+        {"space in the location", "GET", "302 Found", "/a b", "GET /a%20b HTTP/1.1", false, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RawServer origin([&c](RawConnection &connection) {
+            while (auto request = connection.readRequest()) {
+                if (request->starts_with("GET / ") || request->starts_with("POST / "))
+                    connection.send(response(c.status, "Location: " + c.location + "\r\n", "moved"));
+                else
+                    connection.send(response("200 OK", "", "origin"));
+            }
+        });
+        const std::size_t otherBefore = other.requests().size();
+        Exchange exchange(origin.port(), "/", 0, c.method);
+        ASSERT_TRUE(net::sendRequest(exchange.request(), callerHeaders,
+                                     c.method == "POST" ? "a=1" : ""));
+        std::string body;
+        EXPECT_TRUE(exchange.readAll(body));
+        EXPECT_EQ(body, c.toOther ? "other" : "origin");
+
+        const auto originRequests = origin.requests();
+        const auto otherRequests = other.requests();
+        ASSERT_EQ(originRequests.size(), c.toOther ? 1u : 2u);
+        ASSERT_EQ(otherRequests.size(), otherBefore + (c.toOther ? 1 : 0));
+        EXPECT_NE(originRequests[0].find("Cookie: s=1\r\n"), std::string::npos);
+        const std::string next = c.toOther ? otherRequests.back() : originRequests[1];
+        EXPECT_TRUE(next.starts_with(c.nextLine + "\r\n")) << next;
+        EXPECT_NE(next.find("User-Agent: Selvoran\r\n"), std::string::npos) << next;
+        for (const char *line : {"Authorization: Basic dTpw\r\n", "Cookie: s=1\r\n", "Host: rates.example\r\n"})
+            EXPECT_EQ(next.find(line) != std::string::npos, !c.toOther) << line << next;
+        EXPECT_TRUE(next.ends_with("\r\n\r\n" + c.nextBody)) << next;
+    }
+}
+
 // Answers that must end the exchange with a failure rather than a hang, a crash or success.
 TEST_F(NetTest, HostileAnswersFailCleanly)
 {
