@@ -9,6 +9,7 @@
 // load in the button's handler, on the window's thread (TRequest::Execute, then LoadRates); that
 // is the baseline the figure is compared with.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -60,15 +61,22 @@ int main(int argc, char *argv[])
     }
 
     QElapsedTimer sinceTick;
+    QElapsedTimer sincePress;
     qint64 longest = 0;
+    qint64 longestAt = 0;
     QTimer heartbeat;
     heartbeat.setTimerType(Qt::PreciseTimer);
     heartbeat.setInterval(1);
     QObject::connect(&heartbeat, &QTimer::timeout, [&] {
-        if (sinceTick.isValid())
-            longest = std::max(longest, sinceTick.restart());
-        else
+        if (!sinceTick.isValid()) {
             sinceTick.start();
+            return;
+        }
+        const qint64 pause = sinceTick.restart();
+        if (pause > longest) {
+            longest = pause;
+            longestAt = sincePress.isValid() ? sincePress.elapsed() : -1;
+        }
     });
 
     // The heartbeat runs from before the press, so a press that blocks shows as one long pause.
@@ -82,6 +90,7 @@ int main(int argc, char *argv[])
                 return;
             pressed = true;
             longest = 0;
+            sincePress.start();
             form.ButtonFetch->click();
             return;
         }
@@ -101,6 +110,9 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "bench_responsive: the fetch failed: %s\n", qPrintable(failure));
         return 1;
     }
+    if (std::getenv("BENCH_DEBUG") != nullptr)
+        std::fprintf(stderr, "longest pause %lld ms, ending %lld ms after the press\n",
+                     static_cast<long long>(longest), static_cast<long long>(longestAt));
     std::printf("%lld\n", static_cast<long long>(longest));
     return 0;
 }
