@@ -10,7 +10,8 @@ fixture-server and xwd2png tools):
     processes started on that screen, and stops them all in reverse order when it is left;
   - program_env gives the program the screen and the server as its only proxy (for http and https)
     and the test authority as its trust store (SSL_CERT_FILE): the program's request for its
-    initial URL lands on the server whatever the URL's host, so nothing reaches the internet;
+    initial URL lands on the server whatever the URL's host, so nothing reaches the internet; and
+    a cache folder of its own (XDG_CACHE_HOME), so the user's kept bulletins are never touched;
   - XwdImage reads pixels of an XWD file, live while Xvfb draws into it; write_png saves rows.
 
 A script outside scripts/ imports it after putting that folder on sys.path.
@@ -35,6 +36,9 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 SCREEN_W, SCREEN_H = 1024, 768
 WINDOW_W, WINDOW_H = 641, 347  # the window's fixed client size
 PROXY_VARIABLES = ("http_proxy", "https_proxy", "all_proxy", "no_proxy")
+# A cache folder that cannot exist ("/dev/null" is no folder): the program keeps no bulletin there
+# and finds none.
+NO_CACHE_HOME = "/dev/null/no-cache"
 
 
 def wait_until(predicate, timeout, interval=0.05):
@@ -216,14 +220,16 @@ def write_png(path, rows):
         f.write(chunk(b"IEND", b""))
 
 
-def program_env(proxy_url, display, ca_file=None, **variables):
+def program_env(proxy_url, display, ca_file=None, cache_home=NO_CACHE_HOME, **variables):
     """This process's environment for a program on display, with proxy_url as http_proxy and
     https_proxy and no other proxy variable in either case (no_proxy included), ca_file (when
-    given) as the trust store through SSL_CERT_FILE, plus variables."""
+    given) as the trust store through SSL_CERT_FILE, cache_home as XDG_CACHE_HOME (by default a
+    folder that cannot exist: nothing is kept, nothing found), plus variables."""
     env = {k: v for k, v in os.environ.items() if k.lower() not in PROXY_VARIABLES}
     env.pop("SSL_CERT_FILE", None)
     env.pop("SSL_CERT_DIR", None)
-    env.update(DISPLAY=display, QT_QPA_PLATFORM="xcb", http_proxy=proxy_url, https_proxy=proxy_url)
+    env.update(DISPLAY=display, QT_QPA_PLATFORM="xcb", http_proxy=proxy_url, https_proxy=proxy_url,
+               XDG_CACHE_HOME=cache_home)
     if ca_file:
         env["SSL_CERT_FILE"] = ca_file
     env.update(variables)
@@ -349,7 +355,9 @@ class Lab:
         return image
 
     def program_env(self, **variables):
-        """program_env for this lab's server, authority and screen."""
+        """program_env for this lab's server, authority and screen, with the folder's "cache" as the
+        program's cache folder (its bulletins in cache/Selvoran)."""
+        variables.setdefault("cache_home", self.path("cache"))
         return program_env(self.server.url, self.display, self.authority.ca_file, **variables)
 
     def wait_for_request(self, timeout):
