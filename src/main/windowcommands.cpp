@@ -2,7 +2,6 @@
 
 #include <QAbstractItemView>
 #include <QAction>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 
@@ -50,7 +49,6 @@ WindowCommands::WindowCommands(QWidget *window, QLineEdit *urlBox, QAbstractItem
     connect(grid, &QWidget::customContextMenuRequested, this, [this](QPoint pos) { openGridMenu(pos); });
     urlBox->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(urlBox, &QWidget::customContextMenuRequested, this, [this](QPoint pos) { openURLBoxMenu(pos); });
-    urlBox->installEventFilter(this);
 }
 
 void WindowCommands::setRowsAvailable(bool available)
@@ -84,18 +82,4 @@ QMenu *WindowCommands::openURLBoxMenu(QPoint pos)
     menu->addSeparator();
     menu->addAction(pickDate);
     return openMenu(menu, m_urlBox, pos);
-}
-
-bool WindowCommands::eventFilter(QObject *watched, QEvent *event)
-{
-    // The URL box would keep Ctrl+D for itself where the keyboard scheme makes it "delete the next
-    // character" (X11's): the box then lets it go, so the shortcut opens the calendar there too.
-    if (watched == m_urlBox && event->type() == QEvent::ShortcutOverride) {
-        auto *key = static_cast<QKeyEvent *>(event);
-        if (key->keyCombination() == pickDate->shortcut()[0]) {
-            event->ignore();
-            return true;
-        }
-    }
-    return QObject::eventFilter(watched, event);
 }

@@ -41,9 +41,6 @@ public:
     QMenu *openGridMenu(QPoint pos);
     QMenu *openURLBoxMenu(QPoint pos);
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     QLineEdit *m_urlBox;
     QAbstractItemView *m_grid;
