@@ -10,12 +10,16 @@ fixture-server and xwd2png tools):
     processes started on that screen, and stops them all in reverse order when it is left;
   - program_env gives the program the screen and the server as its only proxy (for http and https)
     and the test authority as its trust store (SSL_CERT_FILE): the program's request for its
-    initial URL lands on the server whatever the URL's host, so nothing reaches the internet;
-  - XwdImage reads pixels of an XWD file, live while Xvfb draws into it; write_png saves rows.
+    initial URL lands on the server whatever the URL's host, so nothing reaches the internet; and
+    a cache folder of its own (XDG_CACHE_HOME), so the user's kept bulletins are never touched;
+  - XwdImage reads pixels of an XWD file, live while Xvfb draws into it; write_png saves rows;
+  - focus_window_under_pointer and press_keys give the window the keyboard and type a key or a
+    chord on the screen through XTEST.
 
 A script outside scripts/ imports it after putting that folder on sys.path.
 """
 import contextlib
+import ctypes
 import http.server
 import mmap
 import os
@@ -35,6 +39,9 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 SCREEN_W, SCREEN_H = 1024, 768
 WINDOW_W, WINDOW_H = 641, 347  # the window's fixed client size
 PROXY_VARIABLES = ("http_proxy", "https_proxy", "all_proxy", "no_proxy")
+# A cache folder that cannot exist ("/dev/null" is no folder): the program keeps no bulletin there
+# and finds none.
+NO_CACHE_HOME = "/dev/null/no-cache"
 
 
 def wait_until(predicate, timeout, interval=0.05):
@@ -85,9 +92,11 @@ class FixtureServer:
 
     requests holds (time.monotonic_ns(), target) per request, in arrival order (a tunnelled one as
     "https://HOST/PATH"); with log_path each request also appends "NS TARGET" to that file. With
-    later_body, only the first request gets the file; every later one gets later_body."""
+    later_body, only the first request gets the file; every later one gets later_body. With
+    answer, a function of the request's path (without the host), a request for which it returns
+    (status, body) gets that instead."""
 
-    def __init__(self, body_path, log_path=None, authority=None, later_body=None):
+    def __init__(self, body_path, log_path=None, authority=None, later_body=None, answer=None):
         with open(body_path, "rb") as f:
             first_body = f.read()
         self.requests = []
@@ -110,7 +119,14 @@ class FixtureServer:
                     with open(log_path, "a") as log:
                         log.write(f"{at} {target}\n")
                 body = first_body if later_body is None or len(requests) == 1 else later_body
-                self.send_response(200)
+                status = 200
+                path = self.path
+                if "://" in path:  # a proxied request names the whole URL
+                    path = "/" + path.split("://", 1)[1].partition("/")[2]
+                special = answer(path) if answer else None
+                if special:
+                    status, body = special
+                self.send_response(status)
                 self.send_header("Content-Type", "text/xml; charset=UTF-8")
                 self.send_header("Content-Length", str(len(body)))
                 self.end_headers()
@@ -216,18 +232,81 @@ def write_png(path, rows):
         f.write(chunk(b"IEND", b""))
 
 
-def program_env(proxy_url, display, ca_file=None, **variables):
+def program_env(proxy_url, display, ca_file=None, cache_home=NO_CACHE_HOME, **variables):
     """This process's environment for a program on display, with proxy_url as http_proxy and
     https_proxy and no other proxy variable in either case (no_proxy included), ca_file (when
-    given) as the trust store through SSL_CERT_FILE, plus variables."""
+    given) as the trust store through SSL_CERT_FILE, cache_home as XDG_CACHE_HOME (by default a
+    folder that cannot exist: nothing is kept, nothing found), plus variables."""
     env = {k: v for k, v in os.environ.items() if k.lower() not in PROXY_VARIABLES}
     env.pop("SSL_CERT_FILE", None)
     env.pop("SSL_CERT_DIR", None)
-    env.update(DISPLAY=display, QT_QPA_PLATFORM="xcb", http_proxy=proxy_url, https_proxy=proxy_url)
+    env.update(DISPLAY=display, QT_QPA_PLATFORM="xcb", http_proxy=proxy_url, https_proxy=proxy_url,
+               XDG_CACHE_HOME=cache_home)
     if ca_file:
         env["SSL_CERT_FILE"] = ca_file
     env.update(variables)
     return env
+
+
+def focus_window_under_pointer(display):
+    """Gives the keyboard focus to the top-level window under the pointer (the centre of the
+    screen, where the window sits). Without a window manager nothing else does: the window never
+    becomes active, and its window-wide shortcuts stay silent. Returns whether a window was there."""
+    x11 = ctypes.CDLL("libX11.so.6")
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    x11.XDefaultRootWindow.restype = ctypes.c_ulong
+    window = ctypes.c_ulong
+    x11.XQueryPointer.argtypes = [ctypes.c_void_p, window, ctypes.POINTER(window), ctypes.POINTER(window)] + \
+        [ctypes.POINTER(ctypes.c_int)] * 4 + [ctypes.POINTER(ctypes.c_uint)]
+    x11.XSetInputFocus.argtypes = [ctypes.c_void_p, window, ctypes.c_int, ctypes.c_ulong]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    connection = x11.XOpenDisplay(display.encode())
+    if not connection:
+        raise OSError(f"cannot open display {display}")
+    try:
+        root, child = window(), window()
+        ints = [ctypes.c_int() for _ in range(4)]
+        mask = ctypes.c_uint()
+        x11.XQueryPointer(connection, x11.XDefaultRootWindow(connection), ctypes.byref(root), ctypes.byref(child),
+                          *[ctypes.byref(i) for i in ints], ctypes.byref(mask))
+        if not child.value:
+            return False
+        x11.XSetInputFocus(connection, child, 1, 0)  # RevertToPointerRoot, CurrentTime
+        x11.XFlush(connection)
+        return True
+    finally:
+        x11.XCloseDisplay(connection)
+
+
+def press_keys(display, *keysyms):
+    """Presses the keys (X keysyms) on display together, in order, and lets them go in reverse
+    order, through the XTEST extension (libXtst): a chord such as Control_L, d. The key goes where
+    the display's keyboard focus is."""
+    x11 = ctypes.CDLL("libX11.so.6")
+    xtst = ctypes.CDLL("libXtst.so.6")
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    x11.XKeysymToKeycode.restype = ctypes.c_ubyte
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+    connection = x11.XOpenDisplay(display.encode())
+    if not connection:
+        raise OSError(f"cannot open display {display}")
+    try:
+        codes = [x11.XKeysymToKeycode(connection, keysym) for keysym in keysyms]
+        # One event at a time, as fingers would: a client that reads the modifiers' state from
+        # the keyboard's state notifications sees each modifier down before the key it modifies.
+        for code, down in [(c, 1) for c in codes] + [(c, 0) for c in reversed(codes)]:
+            xtst.XTestFakeKeyEvent(connection, code, down, 0)
+            x11.XFlush(connection)
+            time.sleep(0.05)
+    finally:
+        x11.XCloseDisplay(connection)
 
 
 def stop(process, grace=5):
@@ -292,11 +371,11 @@ class Lab:
                 print("\n".join(text[-lines:]), file=sys.stderr)
         sys.exit(1)
 
-    def serve(self, fixture, log=None):
-        """Starts a FixtureServer answering with the file fixture, for http and (through a test
-        authority made in the folder) https; log names a file in the folder."""
+    def serve(self, fixture, log=None, answer=None):
+        """Starts a FixtureServer answering with the file fixture (or as answer says), for http and
+        (through a test authority made in the folder) https; log names a file in the folder."""
         self.authority = TestAuthority(self.tmp)
-        self.server = FixtureServer(fixture, log and self.path(log), self.authority).start()
+        self.server = FixtureServer(fixture, log and self.path(log), self.authority, answer=answer).start()
         self._stack.callback(self.server.close)
         return self.server
 
@@ -349,7 +428,9 @@ class Lab:
         return image
 
     def program_env(self, **variables):
-        """program_env for this lab's server, authority and screen."""
+        """program_env for this lab's server, authority and screen, with the folder's "cache" as the
+        program's cache folder (its bulletins in cache/Selvoran)."""
+        variables.setdefault("cache_home", self.path("cache"))
         return program_env(self.server.url, self.display, self.authority.ca_file, **variables)
 
     def wait_for_request(self, timeout):

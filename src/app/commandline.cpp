@@ -81,12 +81,15 @@ CommandLine readCommandLine(const QStringList &arguments)
                 break;
             }
         }
-        return {CommandLineRequest::Error, QStringLiteral("bilinmeyen seçenek: %1").arg(typed)};
+        return {CommandLineRequest::Error, QStringLiteral("bilinmeyen seçenek: %1").arg(typed), {}};
     }
-    if (!parser.positionalArguments().isEmpty())
-        return {CommandLineRequest::Error,
-                QStringLiteral("beklenmeyen argüman: %1").arg(parser.positionalArguments().first())};
-    return {requestOf(parser), {}};
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() > 1)
+        return {CommandLineRequest::Error, QStringLiteral("beklenmeyen argüman: %1").arg(positional.at(1)), {}};
+    CommandLine line{requestOf(parser), {}, {}};
+    if (!positional.isEmpty())
+        line.start = positional.first();
+    return line;
 }
 
 QString helpText(const QString &program)
@@ -97,8 +100,13 @@ QString helpText(const QString &program)
         names.append(QStringLiteral("-%1, --%2").arg(QLatin1String(def.shortName), QLatin1String(def.longName)));
         width = std::max(width, static_cast<int>(names.last().size()));
     }
-    QString text = QStringLiteral("Kullanım: %1 [seçenekler]\n"
+    QString text = QStringLiteral("Kullanım: %1 [seçenekler] [URL|TARİH]\n"
                                   "TCMB'nin günlük döviz kurlarını getirir ve bir tabloda gösterir.\n"
+                                  "\n"
+                                  "Argüman:\n"
+                                  "  URL|TARİH  Açılışta getirilecek adres ya da gün (GG.AA.YYYY, G.A.YYYY\n"
+                                  "             veya YYYY-AA-GG; o gün bülten yoksa ondan önceki bülten).\n"
+                                  "             Verilmezse günün kurları getirilir.\n"
                                   "\n"
                                   "Seçenekler:\n")
                        .arg(QFileInfo(program).fileName());
@@ -134,12 +142,11 @@ std::optional<int> answerInformationRequest(int argc, char *argv[])
     return std::nullopt;
 }
 
-std::optional<int> refuseBadCommandLine(const QStringList &arguments)
+std::optional<int> refuseBadCommandLine(const CommandLine &line, const QString &program)
 {
-    const CommandLine line = readCommandLine(arguments);
     if (line.request != CommandLineRequest::Error)
         return std::nullopt;
-    const QString program = QFileInfo(arguments.value(0, QStringLiteral("selvoran"))).fileName();
-    print(stderr, QStringLiteral("%1: %2\nSeçenekler için: %1 --help\n").arg(program, line.error));
+    const QString name = program.isEmpty() ? QStringLiteral("selvoran") : QFileInfo(program).fileName();
+    print(stderr, QStringLiteral("%1: %2\nSeçenekler için: %1 --help\n").arg(name, line.error));
     return 2;
 }

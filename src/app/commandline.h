@@ -18,6 +18,9 @@ struct CommandLine
 {
     CommandLineRequest request = CommandLineRequest::Run;
     QString error; ///< Turkish, for CommandLineRequest::Error only
+    /// What the URL box starts with in place of the initial URL (a URL or a day, taken as typed
+    /// into the box); nothing when the line gives none.
+    std::optional<QString> start;
 };
 
 /// Looks for --help and --version only, so that they can be answered before the application
@@ -27,11 +30,12 @@ struct CommandLine
 CommandLineRequest informationRequest(const QStringList &arguments);
 
 /// Reads the program's whole command line once the application object has taken Qt's own
-/// options out of it (QCoreApplication::arguments()). An unknown option or an argument the
-/// program does not take gives Error with a Turkish message naming it.
+/// options out of it (QCoreApplication::arguments()): the options, and at most one argument, the
+/// URL or day to start with. An unknown option or a second argument gives Error with a Turkish
+/// message naming it.
 CommandLine readCommandLine(const QStringList &arguments);
 
-/// The Turkish usage text printed by --help: how to start `program` and its options.
+/// The Turkish usage text printed by --help: how to start `program`, its argument and its options.
 QString helpText(const QString &program);
 
 /// The line printed by --version: the program's name and version.
@@ -42,7 +46,7 @@ QString versionText();
 /// status when it answered; none when the program goes on.
 std::optional<int> answerInformationRequest(int argc, char *argv[]);
 
-/// Checks the command line the application object left (QCoreApplication::arguments()). Returns
-/// the exit status after a Turkish message on standard error when the program cannot run with
-/// it; none when it can.
-std::optional<int> refuseBadCommandLine(const QStringList &arguments);
+/// Checks `line`, read from the command line the application object left (readCommandLine of
+/// QCoreApplication::arguments(), whose first is `program`). Returns the exit status after a
+/// Turkish message on standard error when the program cannot run with it; none when it can.
+std::optional<int> refuseBadCommandLine(const CommandLine &line, const QString &program);

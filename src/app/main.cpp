@@ -1,9 +1,10 @@
-// Selvoran's entry: the command line, the application object, its title and texts, the one window,
-// the event loop.
+// Selvoran's entry: the command line (options, and the URL or day to start with), the application
+// object, its title and texts, the one window, the event loop.
 // Closing the window ends the loop (the last window closed quits), and the window's destruction
 // cancels a fetch under way and closes the internet session. SIGTERM and SIGINT close the window
 // the same way.
 #include <QApplication>
+#include <QLineEdit>
 
 #include "app/commandline.h"
 #include "app/quitonsignal.h"
@@ -20,11 +21,15 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);                 // takes Qt's own options out of the command line
     if (fontConfig.joinable())
         fontConfig.join();
-    if (const std::optional<int> refused = refuseBadCommandLine(QApplication::arguments()))
+    const CommandLine line = readCommandLine(QApplication::arguments());
+    if (const std::optional<int> refused = refuseBadCommandLine(line, QApplication::arguments().value(0)))
         return *refused;
     setUpApplication(app);
     const QuitOnSignal quitOnSignal;
     TSelvoranForm SelvoranForm;
+    // Before the event loop runs, so the start-up fetch takes it.
+    if (line.start)
+        SelvoranForm.EditURL->setText(*line.start);
     SelvoranForm.show();
     return QApplication::exec();
 }

@@ -49,6 +49,20 @@ bool safeHeaderValue(const std::string &value)
     return value.find_first_of(std::string("\r\n\0", 3)) == std::string::npos;
 }
 
+// The status as the head gives it, three decimal digits; 0 for anything else.
+int statusCodeOf(const std::string &text)
+{
+    int code = 0;
+    if (text.size() != 3)
+        return 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return 0;
+        code = code * 10 + (c - '0');
+    }
+    return code;
+}
+
 } // namespace
 
 net::Handle InternetSession = nullptr;
@@ -234,6 +248,7 @@ int TRequest::execute(net::Handle session)
 
     Response.SetValue(4, QueryInfoText(request.get(), net::InfoLevel::setCookie));
     Response.SetRawHeaders(QueryInfoText(request.get(), net::InfoLevel::rawHeadersCrlf));
+    Response.StatusCode = statusCodeOf(QueryInfoText(request.get(), net::InfoLevel::statusCode));
 
     std::array<char, chunkSize> buffer;
     std::size_t count = 0;

@@ -48,6 +48,8 @@ public:
     platform::MemoryStream Content;
     /// The status line and header lines of the final response, each ended by CR LF.
     std::string RawHeaders;
+    /// The status code of the final response (200, 404...); 0 when no response head arrived.
+    int StatusCode = 0;
 
     /// Sets slot index for 0 <= index <= 11; any other index is ignored.
     void SetValue(int index, const std::string &text);

@@ -2,15 +2,30 @@
 
 #include <utility>
 
+#include "main/bulletincache.h"
+#include "main/bulletindate.h"
+#include "main/keptrates.h"
 #include "platform/core/exception.h"
 
-FetchRun::FetchRun(std::string url, platform::net::Handle session, platform::text::FormatSettings format,
-                   QObject *parent)
-    : QObject(parent), m_url(std::move(url)), m_session(session), m_format(std::move(format))
+namespace {
+
+std::string hostOf(const std::string &url)
 {
     TURLComponentStrings parts;
-    m_host = CrackURL(m_url, parts) ? parts.Host : m_url;
-    m_request.ContentLimit = kMaxRatesBody;
+    return CrackURL(url, parts) ? parts.Host : url;
+}
+
+} // namespace
+
+FetchRun::FetchRun(std::string url, FetchSettings settings, QObject *parent)
+    : QObject(parent), m_url(std::move(url)), m_settings(std::move(settings)), m_host(hostOf(m_url))
+{
+}
+
+FetchRun::FetchRun(DayWalk walk, FetchSettings settings, QObject *parent)
+    : QObject(parent), m_walk(std::move(walk)), m_settings(std::move(settings)),
+      m_host(hostOf(m_walk->archiveBase.toStdString()))
+{
 }
 
 FetchRun::~FetchRun()
@@ -27,7 +42,28 @@ void FetchRun::start()
 
 void FetchRun::cancel()
 {
-    m_request.Cancel();
+    std::lock_guard lock(m_requestMutex);
+    m_cancelled = true;
+    if (m_request)
+        m_request->Cancel();
+}
+
+bool FetchRun::cancelled() const
+{
+    std::lock_guard lock(m_requestMutex);
+    return m_cancelled;
+}
+
+TExchangeStage FetchRun::stage() const
+{
+    std::lock_guard lock(m_requestMutex);
+    return m_request ? m_request->Stage() : TExchangeStage::Idle;
+}
+
+std::size_t FetchRun::receivedBytes() const
+{
+    std::lock_guard lock(m_requestMutex);
+    return m_request ? m_request->ReceivedBytes() : 0;
 }
 
 FetchRun::Outcome FetchRun::takeOutcome()
@@ -36,26 +72,26 @@ FetchRun::Outcome FetchRun::takeOutcome()
     return std::exchange(m_outcome, Outcome());
 }
 
+TRequest &FetchRun::newRequest()
+{
+    auto request = std::make_unique<TRequest>();
+    request->ContentLimit = kMaxRatesBody;
+    std::lock_guard lock(m_requestMutex);
+    // A cancelled request sends nothing: a cancel between two exchanges ends the walk there.
+    if (m_cancelled)
+        request->Cancel();
+    m_request = std::move(request);
+    return *m_request;
+}
+
 void FetchRun::work() noexcept
 {
     Outcome outcome;
     try {
-        m_request.Prepare("GET", m_url);
-        outcome.executeResult = m_request.Execute(m_session);
-        outcome.cancelled = m_request.Cancelled();
-        const platform::MemoryStream &content = m_request.Response.Content;
-        outcome.bodyTooLarge = content.size() > kMaxRatesBody;
-        if (!outcome.cancelled && !outcome.bodyTooLarge) {
-            outcome.body = m_request.Response.GetContentText();
-            m_request.Response.Content.clear();
-            if (!outcome.body.empty()) {
-                try {
-                    outcome.rates = ReadRates(outcome.body, m_format);
-                } catch (const platform::Exception &e) {
-                    outcome.readError = e.message();
-                }
-            }
-        }
+        if (m_walk)
+            fetchWalk(outcome);
+        else
+            fetchOnce(outcome);
     } catch (...) {
         outcome.failure = std::current_exception();
     }
@@ -66,4 +102,80 @@ void FetchRun::work() noexcept
     // Queued to the owner's thread. The owner joins this thread before the object goes, so the
     // object outlives the call; a destroyed object drops the event it has not received.
     QMetaObject::invokeMethod(this, &FetchRun::finished, Qt::QueuedConnection);
+}
+
+void FetchRun::fetchOnce(Outcome &outcome)
+{
+    exchange(m_url, outcome);
+    keep(outcome);
+}
+
+void FetchRun::fetchWalk(Outcome &outcome)
+{
+    BulletinCache cache(m_settings.cacheFolder);
+    for (QDate day : walkDays(*m_walk)) {
+        if (cancelled()) {
+            outcome.cancelled = true;
+            return;
+        }
+        m_dayTried = day.toJulianDay();
+        // A past bulletin never changes: a kept one answers without asking the bank again.
+        if (std::optional<KeptRates> kept = keptRates(cache, day, m_settings.format)) {
+            outcome = Outcome();
+            outcome.executeResult = 0;
+            outcome.body = std::move(kept->bytes);
+            outcome.rates = std::move(kept->rates);
+            outcome.foundDay = day;
+            outcome.fromCache = true;
+            return;
+        }
+        exchange(archiveURL(day, m_walk->archiveBase).toStdString(), outcome);
+        if (outcome.cancelled)
+            return;
+        switch (judgeAnswer(outcome.executeResult, m_lastStatus, outcome.rates.has_value())) {
+        case DayAnswer::Found:
+            outcome.foundDay = day;
+            keep(outcome);
+            return;
+        case DayAnswer::Failed:
+            return;
+        case DayAnswer::NotFound:
+            break;
+        }
+    }
+    outcome = Outcome();
+    outcome.nothingFound = true;
+}
+
+void FetchRun::exchange(const std::string &url, Outcome &outcome)
+{
+    outcome = Outcome();
+    TRequest &request = newRequest();
+    request.Prepare("GET", url);
+    outcome.executeResult = request.Execute(m_settings.session);
+    outcome.cancelled = request.Cancelled();
+    m_lastStatus = request.Response.StatusCode;
+    const platform::MemoryStream &content = request.Response.Content;
+    outcome.bodyTooLarge = content.size() > kMaxRatesBody;
+    if (outcome.cancelled || outcome.bodyTooLarge)
+        return;
+    outcome.body = request.Response.GetContentText();
+    request.Response.Content.clear();
+    if (outcome.body.empty())
+        return;
+    try {
+        outcome.rates = ReadRates(outcome.body, m_settings.format);
+    } catch (const platform::Exception &e) {
+        outcome.readError = e.message();
+    }
+}
+
+void FetchRun::keep(const Outcome &outcome) const
+{
+    // Only a successful answer with rates is kept: an error page is no bulletin, and an empty
+    // document would stand in for the last rates when the network is down.
+    if (!outcome.rates || !worthKeeping(*outcome.rates) || m_lastStatus < 200 || m_lastStatus > 299)
+        return;
+    if (const std::optional<QDate> day = bulletinDate(outcome.rates->bulletin.tarih))
+        BulletinCache(m_settings.cacheFolder).store(*day, outcome.body); // a failure costs only the copy
 }

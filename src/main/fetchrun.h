@@ -1,15 +1,20 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 
+#include <QDate>
 #include <QObject>
+#include <QString>
 
 #include "internet/internet.h"
+#include "main/bulletinwalk.h"
 #include "main/ratereader.h"
 #include "platform/net/net.h"
 #include "platform/text/formatsettings.h"
@@ -18,12 +23,25 @@
 /// comes near this. A longer body fails the exchange as it arrives.
 inline constexpr std::size_t kMaxRatesBody = std::size_t{16} << 20;
 
-/// The network half of one fetch: the exchange for a URL and the reading of its body as a rates
-/// document, on a worker thread of its own, so the window's thread stays free. Created, started,
-/// cancelled, read and destroyed on the owner's thread; the worker touches only the request and
-/// the outcome, and hands the outcome over under a mutex before finished() is queued to the
-/// owner's thread. Destroying it cancels the exchange and waits for the worker, which the
-/// cancellation makes prompt.
+/// What every run needs besides its target.
+struct FetchSettings
+{
+    platform::net::Handle session = nullptr; ///< the internet session the exchanges go over
+    platform::text::FormatSettings format;   ///< the number format rates are read with
+    QString cacheFolder;                     ///< where bulletins are kept (BulletinCache); empty: nowhere
+};
+
+/// The network half of one fetch, on a worker thread of its own, so the window's thread stays
+/// free. A run fetches either a URL, once, or a bulletin day (a DayWalk): each day of the walk is
+/// looked up among the kept bulletins first, then asked of the archive, until one has a bulletin,
+/// one fails, or the walk's days run out. A bulletin with rates that came from the network is
+/// kept under its own day.
+///
+/// Created, started, cancelled, read and destroyed on the owner's thread. The worker owns the
+/// exchanges and the outcome; it hands the outcome over under a mutex before finished() is queued
+/// to the owner's thread. The owner's thread reaches the exchange under way only to cancel it and
+/// to read its progress, under another mutex. Destroying the run cancels it and waits for the
+/// worker, which the cancellation makes prompt.
 class FetchRun : public QObject
 {
     Q_OBJECT
@@ -32,38 +50,51 @@ public:
     struct Outcome
     {
         bool cancelled = false;
-        /// TRequest::Execute's result: 0 when the body was read to its end.
+        /// The last exchange's TRequest::Execute result: 0 when its body was read to its end.
         int executeResult = -1;
-        /// The body went past kMaxRatesBody; it is not kept.
+        /// The last exchange's body went past kMaxRatesBody; it is not kept.
         bool bodyTooLarge = false;
-        /// The body's bytes, as they came.
+        /// The last body's bytes, as they came (a kept bulletin's, when it answered).
         std::string body;
-        /// The body read as a rates document; empty when it was empty, too large, or did not read.
+        /// The rates found; empty when the last body was empty, too large, or did not read.
         std::optional<RatesDocument> rates;
-        /// The reader's message when the body did not read as a rates document.
+        /// The reader's message when the last body did not read as a rates document.
         std::string readError;
         /// A failure of another kind (out of memory) in the worker, to be raised on the owner's thread.
         std::exception_ptr failure;
+
+        /// A dated run: the day whose bulletin was found (the day asked for, or the nearest one
+        /// with a bulletin); null when none was found, and for a URL.
+        QDate foundDay;
+        /// A dated run answered by a kept bulletin, without an exchange.
+        bool fromCache = false;
+        /// A dated run none of whose days had a bulletin (nothingFoundMessage says so).
+        bool nothingFound = false;
     };
 
-    /// A run of `url` (the URL box's text as it was when the run began) over `session`, reading
-    /// numbers with `format`. Nothing happens before start().
-    FetchRun(std::string url, platform::net::Handle session, platform::text::FormatSettings format,
-             QObject *parent = nullptr);
+    /// A run of `url` (the URL box's text as it was when the run began). Nothing happens before start().
+    FetchRun(std::string url, FetchSettings settings, QObject *parent = nullptr);
+    /// A dated run: the bulletin of `walk.from` or the nearest day in the walk's direction.
+    FetchRun(DayWalk walk, FetchSettings settings, QObject *parent = nullptr);
     ~FetchRun() override;
     FetchRun(const FetchRun &) = delete;
     FetchRun &operator=(const FetchRun &) = delete;
 
     /// Starts the worker. Raises std::system_error when no thread can be started.
     void start();
-    /// Ends the exchange promptly; finished() follows with Outcome::cancelled set.
+    /// Ends the run promptly, between exchanges or within one; finished() follows with
+    /// Outcome::cancelled set (unless the run had already come to an end).
     void cancel();
 
-    /// The host the URL names (the URL itself when it names none), for progress texts.
+    /// The dated run's walk; nothing for a run of a URL.
+    const std::optional<DayWalk> &walk() const { return m_walk; }
+    /// The host the URL (or the archive) names (the URL itself when it names none), for progress texts.
     const std::string &host() const { return m_host; }
-    /// How far the exchange has come, and how many body bytes have arrived; any time.
-    TExchangeStage stage() const { return m_request.Stage(); }
-    std::size_t receivedBytes() const { return m_request.ReceivedBytes(); }
+    /// The day a dated run is trying now; null before the first and for a URL. Any time.
+    QDate dayTried() const { return QDate::fromJulianDay(m_dayTried.load()); }
+    /// How far the exchange under way has come, and how many body bytes have arrived; any time.
+    TExchangeStage stage() const;
+    std::size_t receivedBytes() const;
 
     /// The outcome, once finished() has been emitted (an empty outcome before).
     Outcome takeOutcome();
@@ -74,13 +105,27 @@ signals:
 
 private:
     void work() noexcept;
+    void fetchOnce(Outcome &outcome);
+    void fetchWalk(Outcome &outcome);
+    /// One exchange for `url`: fills the exchange's part of `outcome` and reads its body.
+    void exchange(const std::string &url, Outcome &outcome);
+    /// Keeps the body of `outcome` under its bulletin's day, when its rates are worth keeping.
+    void keep(const Outcome &outcome) const;
+    /// A fresh request for the next exchange, made the one that cancel() reaches.
+    TRequest &newRequest();
+    bool cancelled() const;
 
     const std::string m_url;
-    const platform::net::Handle m_session;
-    const platform::text::FormatSettings m_format;
+    const std::optional<DayWalk> m_walk;
+    const FetchSettings m_settings;
     std::string m_host;
-    // The worker drives it; the owner's thread only cancels it and reads its progress.
-    TRequest m_request;
+    std::atomic<qint64> m_dayTried{QDate().toJulianDay()};
+    int m_lastStatus = 0; // the worker's: the last exchange's HTTP status
+    // The request of the exchange under way. The worker replaces it under the mutex and drives it
+    // outside; the owner's thread only cancels it and reads its progress, under the mutex.
+    mutable std::mutex m_requestMutex;
+    std::unique_ptr<TRequest> m_request;
+    bool m_cancelled = false;
     std::mutex m_outcomeMutex;
     Outcome m_outcome;
     std::thread m_worker;

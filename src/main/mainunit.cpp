@@ -5,9 +5,13 @@
 #include <limits>
 #include <memory>
 
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QIcon>
@@ -17,14 +21,21 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QShortcut>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
 #include <QWindow>
 
 #include "internet/internet.h"
+#include "main/bulletincache.h"
+#include "main/bulletindate.h"
+#include "main/datepopup.h"
 #include "main/fetchrun.h"
+#include "main/keptrates.h"
+#include "main/rateexport.h"
 #include "main/ratesaddress.h"
 #include "main/ratetable.h"
+#include "main/windowcommands.h"
 #include "main/windowfont.h"
 #include "platform/core/exception.h"
 #include "platform/ui/dbgrid.h"
@@ -111,21 +122,9 @@ QString urlFromBox(const QString &text)
     return text.mid(first, last - first);
 }
 
-QString bulletinText(const RatesBulletin &bulletin)
-{
-    const QString date = QString::fromStdString(bulletin.tarih);
-    const QString number = QString::fromStdString(bulletin.bultenNo);
-    if (date.isEmpty() && number.isEmpty())
-        return {};
-    if (number.isEmpty())
-        return QStringLiteral("Bülten: %1").arg(date);
-    if (date.isEmpty())
-        return QStringLiteral("Bülten: %1").arg(number);
-    return QStringLiteral("Bülten: %1 (%2)").arg(date, number);
-}
-
 TSelvoranForm::TSelvoranForm(QWidget *parent)
-    : QWidget(parent), CDSKurlar(kRateTableName), DSKurlar(defineColumns(CDSKurlar))
+    : QWidget(parent), CDSKurlar(kRateTableName), DSKurlar(defineColumns(CDSKurlar)),
+      m_cacheFolder(BulletinCache::defaultFolder()), m_archiveBase(QString::fromLatin1(kArchiveBaseURL))
 {
     CDSKurlarDovizKodu = &CDSKurlar.field(DovizKodu);
     CDSKurlarBirim = &CDSKurlar.field(Birim);
@@ -175,7 +174,10 @@ void TSelvoranForm::createControls()
     // A pasted URL is never cut short without a word: the box takes any length.
     EditURL->setMaxLength(std::numeric_limits<int>::max());
     EditURL->setAccessibleName(QStringLiteral("TCMB Kur URL"));
-    EditURL->setAccessibleDescription(QStringLiteral("Kurların alınacağı adres"));
+    EditURL->setAccessibleDescription(QStringLiteral("Kurların alınacağı adres ya da bülten günü"));
+    EditURL->setPlaceholderText(QStringLiteral("Adres ya da tarih (GG.AA.YYYY)"));
+    EditURL->setToolTip(QStringLiteral("Kurların adresi ya da bir gün: GG.AA.YYYY, G.A.YYYY veya YYYY-AA-GG.\n"
+                                       "Tatil günü için önceki bülten gelir. Takvim: Ctrl+D"));
     Label1->setBuddy(EditURL);
 
     ButtonFetch = new QPushButton(QStringLiteral("Getir"), this);
@@ -236,6 +238,23 @@ void TSelvoranForm::createControls()
     LoaderTimer->setInterval(kLoaderInterval);
     LoaderTimer->setTimerType(Qt::PreciseTimer);
 
+    m_commands = new WindowCommands(this, EditURL, DBGridKurlar);
+    connect(m_commands->copyRow, &QAction::triggered, this,
+            [this] { guarded([this] { QGuiApplication::clipboard()->setText(DBGridKurlar->currentRowText()); }); });
+    connect(m_commands->copyAll, &QAction::triggered, this, [this] { guarded([this] { copyAllRates(); }); });
+    connect(m_commands->saveAs, &QAction::triggered, this, [this] { guarded([this] { saveRatesAs(); }); });
+    connect(m_commands->pickDate, &QAction::triggered, this, [this] { guarded([this] { pickDate(); }); });
+    connect(m_commands->previousBulletin, &QAction::triggered, this,
+            [this] { guarded([this] { stepBulletin(WalkDirection::Back); }); });
+    connect(m_commands->nextBulletin, &QAction::triggered, this,
+            [this] { guarded([this] { stepBulletin(WalkDirection::Forward); }); });
+    connect(&DSKurlar, &platform::ui::DataSource::stateChanged, this,
+            [this] { m_commands->setRowsAvailable(CDSKurlar.rowCount() > 0); });
+    chooseCsvPath = [](QWidget *parent, const QString &suggested) {
+        return QFileDialog::getSaveFileName(parent, QStringLiteral("Farklı kaydet"), suggested,
+                                            QStringLiteral("CSV dosyaları (*.csv);;Tüm dosyalar (*)"));
+    };
+
     setTabOrder(EditURL, ButtonFetch);
     setTabOrder(ButtonFetch, DBGridKurlar);
     setTabOrder(DBGridKurlar, DBNavigator1);
@@ -273,15 +292,36 @@ void TSelvoranForm::ButtonFetchClick(QObject *)
     if (text.isEmpty())
         throw platform::Exception(kEmptyURLError);
     // A box of blanks alone is not empty: that run ends in the connection message, sending nothing.
-    const std::string url = urlFromBox(text).toStdString();
+    const QString url = urlFromBox(text);
+    const DateEntry entry = parseDateEntry(url, QDate::currentDate());
+    if (entry.isRefusal())
+        throw platform::Exception(entry.message.toStdString());
+    if (entry.kind == DateEntryKind::Date)
+        startRun(std::make_unique<FetchRun>(DayWalk{entry.date, WalkDirection::Back, QDate::currentDate(), m_archiveBase},
+                                            fetchSettings()));
+    else
+        startRun(std::make_unique<FetchRun>(url.toStdString(), fetchSettings()));
+}
 
-    auto run = std::make_unique<FetchRun>(url, InternetSession, FeedFormat);
-    connect(run.get(), &FetchRun::finished, this, [this] { guarded([this] { finishFetch(); }); });
+FetchSettings TSelvoranForm::fetchSettings() const
+{
+    return FetchSettings{InternetSession, FeedFormat, m_cacheFolder};
+}
+
+void TSelvoranForm::startRun(std::unique_ptr<FetchRun> run)
+{
+    connect(run.get(), &FetchRun::finished, this, [this] {
+        guarded([this] { finishFetch(); });
+        // After the connection message, which the user sees first, the last rates kept.
+        if (std::exchange(m_fallBackToKept, false))
+            guarded([this] { showKeptBulletin(); });
+    });
     // A disabled button cannot keep the focus. Left to itself it would pass it on to the grid,
     // whose old rows are about to go; the URL box, where a failed run is mended, takes it instead.
     if (ButtonFetch->hasFocus())
         EditURL->setFocus(Qt::OtherFocusReason);
     ButtonFetch->setEnabled(false);
+    m_commands->setFetching(true);
     m_focusAtStart = focusWidget();
     m_typedDuringRun = false;
     qApp->installEventFilter(this);
@@ -323,13 +363,19 @@ void TSelvoranForm::finishFetch()
         return;
     if (outcome.failure)
         std::rethrow_exception(outcome.failure);
-    if (outcome.bodyTooLarge || outcome.body.empty())
-        throw platform::Exception(kConnectionError);
+    if (outcome.nothingFound)
+        throw platform::Exception(nothingFoundMessage(*run->walk()).toStdString());
     if (!outcome.rates) {
-        // A body cut short by a broken exchange is no document: that is the connection's fault.
-        throw platform::Exception(outcome.executeResult != 0 ? std::string(kConnectionError) : outcome.readError);
+        // No body, or one cut short by a broken exchange, is the connection's fault.
+        if (outcome.bodyTooLarge || outcome.body.empty() || outcome.executeResult != 0) {
+            m_fallBackToKept = CDSKurlar.rowCount() == 0;
+            throw platform::Exception(kConnectionError);
+        }
+        throw platform::Exception(outcome.readError);
     }
-    m_bulletin = outcome.rates->bulletin;
+    m_shown = ShownBulletin{outcome.rates->bulletin, {}, false};
+    if (run->walk() && outcome.foundDay != run->walk()->from)
+        m_shown.askedDay = run->walk()->from;
     StoreRates(*outcome.rates, CDSKurlar);
     const bool userMoved = m_typedDuringRun || focusWidget() != m_focusAtStart;
     if (!userMoved)
@@ -344,7 +390,25 @@ void TSelvoranForm::endFetch()
     m_cancelShortcut->setEnabled(false);
     unsetCursor();
     ButtonFetch->setEnabled(true);
-    LabelBulletin->setText(bulletinText(m_bulletin));
+    m_commands->setFetching(false);
+    showBulletin();
+}
+
+// The newest kept bulletin that loads, in place of the empty grid of a failed fetch.
+void TSelvoranForm::showKeptBulletin()
+{
+    BulletinCache cache(m_cacheFolder);
+    std::optional<KeptRates> kept = newestKeptRates(cache, FeedFormat);
+    if (!kept)
+        return;
+    m_shown = ShownBulletin{kept->rates.bulletin, {}, true};
+    const auto show = qScopeGuard([this] { showBulletin(); });
+    StoreRates(kept->rates, CDSKurlar);
+}
+
+void TSelvoranForm::showBulletin()
+{
+    LabelBulletin->setText(bulletinText(m_shown));
 }
 
 // What the running exchange is doing, in the bottom row. A quick fetch never shows it.
@@ -352,6 +416,11 @@ void TSelvoranForm::showProgress()
 {
     if (!m_run || ++m_progressTicks < kProgressDelayTicks)
         return;
+    if (m_run->walk()) {
+        if (const QDate day = m_run->dayTried(); day.isValid())
+            LabelBulletin->setText(QStringLiteral("Deneniyor: %1…").arg(dateText(day)));
+        return;
+    }
     const QString host = QString::fromStdString(m_run->host());
     if (m_run->stage() != TExchangeStage::Receiving) {
         LabelBulletin->setText(QStringLiteral("Bağlanıyor: %1…").arg(host));
@@ -361,6 +430,59 @@ void TSelvoranForm::showProgress()
     const QLocale locale;
     LabelBulletin->setText(kib < 1024.0 ? QStringLiteral("Alınıyor… %1 KB").arg(locale.toString(qRound64(kib)))
                                         : QStringLiteral("Alınıyor… %1 MB").arg(locale.toString(kib / 1024.0, 'f', 1)));
+}
+
+void TSelvoranForm::copyAllRates()
+{
+    QGuiApplication::clipboard()->setText(rateTableText(CDSKurlar, bulletinText(m_shown)));
+}
+
+void TSelvoranForm::saveRatesAs()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString suggested = QDir(folder).filePath(csvFileName(bulletinDate(m_shown.bulletin.tarih)));
+    const QString path = chooseCsvPath ? chooseCsvPath(this, suggested) : QString();
+    if (path.isEmpty())
+        return;
+    if (const std::optional<QString> failure = saveCsv(path, rateTableCsv(CDSKurlar)))
+        throw platform::Exception(failure->toStdString());
+}
+
+void TSelvoranForm::pickDate()
+{
+    if (fetchUnderWay() || QApplication::activeModalWidget() != nullptr)
+        return;
+    // The calendar opens on the day in the box, else on the bulletin shown, else on today.
+    const QDate today = QDate::currentDate();
+    QDate selected = parseDateEntry(urlFromBox(EditURL->text()), today).date;
+    if (!selected.isValid())
+        selected = bulletinDate(m_shown.bulletin.tarih).value_or(today);
+    auto *popup = new DatePopup(selected, today, this);
+    connect(popup, &DatePopup::picked, this, [this](QDate day) {
+        EditURL->setText(dateText(day));
+        guarded([this] { ButtonFetchClick(m_commands->pickDate); });
+    });
+    popup->popUp(EditURL->mapToGlobal(QPoint(0, EditURL->height())));
+}
+
+void TSelvoranForm::stepBulletin(WalkDirection direction)
+{
+    if (fetchUnderWay() || QApplication::activeModalWidget() != nullptr)
+        return;
+    const std::optional<QDate> shown = bulletinDate(m_shown.bulletin.tarih);
+    if (!shown) {
+        QApplication::beep();
+        return;
+    }
+    const QDate today = QDate::currentDate();
+    const DayWalk walk{shown->addDays(direction == WalkDirection::Back ? -1 : 1), direction, today, m_archiveBase};
+    if (walkDays(walk).empty()) {
+        const DateEntry refusal = checkBulletinDay(walk.from, today);
+        throw platform::Exception((direction == WalkDirection::Forward ? nothingFoundMessage(walk) : refusal.message)
+                                      .toStdString());
+    }
+    EditURL->setText(dateText(walk.from));
+    startRun(std::make_unique<FetchRun>(walk, fetchSettings()));
 }
 
 bool TSelvoranForm::eventFilter(QObject *watched, QEvent *event)
@@ -409,9 +531,11 @@ void TSelvoranForm::LabelHomeMouseLeave(QObject *)
 
 void TSelvoranForm::LoadRates(std::string_view text)
 {
-    // A load that gets past the selection replaces the bulletin, even if it fails later on.
-    const auto show = qScopeGuard([this] { LabelBulletin->setText(bulletinText(m_bulletin)); });
-    ::LoadRates(text, CDSKurlar, FeedFormat, m_bulletin);
+    const RatesDocument document = ReadRates(text, FeedFormat);
+    // A load that gets past the reading replaces the bulletin, even if storing fails later on.
+    m_shown = ShownBulletin{document.bulletin, {}, false};
+    const auto show = qScopeGuard([this] { showBulletin(); });
+    StoreRates(document, CDSKurlar);
 }
 
 void TSelvoranForm::showEvent(QShowEvent *event)

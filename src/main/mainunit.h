@@ -2,22 +2,32 @@
 
 // Selvoran's window unit. The window wires the pieces and holds them for its whole life:
 //
-//   EditURL --(ButtonFetchClick: one TRequest per run, over InternetSession)--> body bytes
-//   body --(LoadRates with FeedFormat)--> CDSKurlar (platform::data::Table) + bulletin record
+//   EditURL --(ButtonFetchClick)--> a URL: one TRequest, over InternetSession --> body bytes
+//           \-> a day (bulletindate): a DayWalk (bulletinwalk) over the kept bulletins
+//                (BulletinCache) and the bank's archive --> the nearest day's body bytes
+//   body --(ReadRates with FeedFormat)--> StoreRates --> CDSKurlar (platform::data::Table),
+//           and the bulletin shown (bulletinlabel) --> LabelBulletin; a body with rates from the
+//           network is kept under its bulletin's day
 //   CDSKurlar --(observer)--> DSKurlar (model adapter) --> DBGridKurlar and DBNavigator1
+//   CDSKurlar --(rateexport)--> the clipboard, a CSV file (WindowCommands: menus and shortcuts)
 //
-// A run's exchange and the reading of its body happen on a worker thread (FetchRun), so the
-// window keeps painting and answering; everything else, the table's change included, happens on
-// the window's thread, in one go when the worker is done. One run at a time; Esc or closing the
-// window cancels it. Every handler that Qt calls runs through the application's error display, so
-// a raised platform::Exception is shown and the window stays usable.
+// A run's exchanges, its look into the kept bulletins and the reading of its body happen on a
+// worker thread (FetchRun), so the window keeps painting and answering; everything else, the
+// table's change included, happens on the window's thread, in one go when the worker is done. One
+// run at a time; Esc or closing the window cancels it. A run that fails with the connection
+// message while the grid is empty is followed by the newest kept bulletin (keptrates), marked as
+// a kept copy. Every handler that Qt calls runs through the application's error display, so a
+// raised platform::Exception is shown and the window stays usable.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include <QWidget>
 
+#include "main/bulletinlabel.h"
+#include "main/bulletinwalk.h"
 #include "main/ratereader.h"
 #include "platform/data/table.h"
 #include "platform/text/formatsettings.h"
@@ -25,6 +35,8 @@
 #include "platform/ui/statuslabel.h"
 
 class FetchRun;
+struct FetchSettings;
+class WindowCommands;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -45,13 +57,10 @@ QString urlFromBox(const QString &text);
 /// The maker's home page that LabelHome opens (set at build time).
 QString homePageURL();
 
-/// "Bülten: <date> (<number>)" for the bulletin a load recorded; the parts that are absent are
-/// left out, and a bulletin with neither gives the empty text.
-QString bulletinText(const RatesBulletin &bulletin);
-
-/// Selvoran's one window: the URL box, the fetch button, the rates grid with its navigator, the
-/// bulletin's date and number, and the link to the maker's home page. Creating it opens the
-/// internet session and arms the start-up fetch; destroying it closes the session.
+/// Selvoran's one window: the URL box (a URL or a bulletin day), the fetch button, the rates grid
+/// with its navigator, the bulletin's date and number, and the link to the maker's home page; the
+/// grid's and the URL box's context menus. Creating it opens the internet session and arms the
+/// start-up fetch; destroying it closes the session.
 class TSelvoranForm : public QWidget
 {
     Q_OBJECT
@@ -106,6 +115,33 @@ public:
     /// Cancels the run under way, if any: no message, rows and bulletin as they were.
     void cancelFetch();
 
+    /// The commands without a button: copy, save, the calendar, the bulletin steps.
+    WindowCommands *commands() const { return m_commands; }
+    /// Copies the whole table, titles and bulletin included, to the clipboard (rateTableText).
+    void copyAllRates();
+    /// Asks for a file name (chooseCsvPath) and saves the table there as CSV; raises the save's
+    /// message when it fails. Nothing happens when no name is chosen.
+    void saveRatesAs();
+    /// Opens the calendar under the URL box; a day picked goes into the box and is fetched.
+    void pickDate();
+    /// Fetches the bulletin day before (Back) or after (Forward) the bulletin shown, the nearest
+    /// one with a bulletin in that direction; the day asked for goes into the box. Raises
+    /// "Daha yeni bir bülten yok!" when the bulletin shown is today's, sending nothing; without a
+    /// bulletin shown nothing happens but a beep.
+    void stepBulletin(WalkDirection direction);
+
+    /// Asks for the path to save the CSV under, suggesting `suggested`; an empty result cancels.
+    /// A file dialog by default; tests put their own answer here.
+    std::function<QString(QWidget *parent, const QString &suggested)> chooseCsvPath;
+
+    /// The folder bulletins are kept in: the user's cache folder for the application unless set
+    /// (before the start-up fetch, to take part in it); empty keeps none.
+    void setCacheFolder(const QString &folder) { m_cacheFolder = folder; }
+    const QString &cacheFolder() const { return m_cacheFolder; }
+    /// The folder of the archive that dated fetches ask: the bank's unless set (a stand-in that
+    /// answers the same paths, for tests).
+    void setArchiveBaseURL(const QString &url) { m_archiveBase = url; }
+
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -115,12 +151,20 @@ protected:
 private:
     void createControls();
     void centreOnScreen();
+    FetchSettings fetchSettings() const;
+    void startRun(std::unique_ptr<FetchRun> run);
     void finishFetch();
     void endFetch();
+    void showKeptBulletin();
     void showProgress();
+    void showBulletin();
 
-    RatesBulletin m_bulletin;
+    ShownBulletin m_shown;
+    QString m_cacheFolder;
+    QString m_archiveBase;
+    WindowCommands *m_commands = nullptr;
     std::unique_ptr<FetchRun> m_run;
+    bool m_fallBackToKept = false;
     QTimer *m_progressTimer = nullptr;
     int m_progressTicks = 0;
     QShortcut *m_cancelShortcut = nullptr;

@@ -37,7 +37,22 @@ QStringList rowTexts(const platform::data::Table &table, int row)
     return fields;
 }
 
+// A spreadsheet takes a cell that starts with one of these for a formula to run (or, with the
+// control characters, for one after them). Text from a document is never meant as one.
+bool startsLikeAFormula(const QString &value)
+{
+    static const QString leaders = QStringLiteral("=+-@\t\r");
+    return !value.isEmpty() && leaders.contains(value.front());
+}
+
 } // namespace
+
+QString csvText(const QString &value, platform::data::FieldType type)
+{
+    if (type == platform::data::FieldType::String && startsLikeAFormula(value))
+        return u'\'' + value;
+    return value;
+}
 
 QString rateTableText(const platform::data::Table &table, const QString &bulletin)
 {
@@ -87,8 +102,12 @@ QByteArray rateTableCsv(const platform::data::Table &table)
         text += u"\r\n";
     };
     appendRecord(titles());
-    for (int row = 0; row < table.rowCount(); ++row)
-        appendRecord(rowTexts(table, row));
+    for (int row = 0; row < table.rowCount(); ++row) {
+        QStringList fields = rowTexts(table, row);
+        for (const RateColumnDef &column : kRateColumns)
+            fields[column.id] = csvText(fields[column.id], column.type);
+        appendRecord(fields);
+    }
     return QByteArrayLiteral("\xEF\xBB\xBF") + text.toUtf8();
 }
 

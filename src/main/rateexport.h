@@ -12,6 +12,8 @@
 #include <QDate>
 #include <QString>
 
+#include "platform/data/field.h"
+
 class QLocale;
 
 namespace platform::data {
@@ -32,9 +34,16 @@ QChar csvSeparator(const QLocale &locale);
 /// `separator`, a quote, CR or LF; as it is otherwise.
 QString csvField(const QString &value, QChar separator);
 
+/// A cell's display text as the CSV holds it: a text cell (`type` String) that a spreadsheet would
+/// run as a formula (it starts with '=', '+', '-', '@', a tab or a CR) gets a leading apostrophe,
+/// which spreadsheets read as "this is text"; a number's text (a negative rate, say) stays as
+/// it is, so it still reads as a number.
+QString csvText(const QString &value, platform::data::FieldType type);
+
 /// The whole rate table as a CSV file's bytes: UTF-8 with a byte-order mark (so spreadsheets read
 /// the Turkish letters), the column titles as the first record, then one record per row; fields
-/// separated by csvSeparator(QLocale()) and quoted by csvField; every record ends in CRLF.
+/// as csvText gives them, separated by csvSeparator(QLocale()) and quoted by csvField; every
+/// record ends in CRLF. The grid and the clipboard's text are not guarded: only the file is.
 QByteArray rateTableCsv(const platform::data::Table &table);
 
 /// The file name offered for the CSV of the bulletin of `bulletinDate`: kurlar-2026-09-28.csv;

@@ -1,9 +1,9 @@
 #include "main/ratesaddress.h"
 
-QString archiveURL(QDate date)
+QString archiveURL(QDate date, const QString &base)
 {
     if (!date.isValid())
         return {};
-    return QStringLiteral("%1%2/%3.xml")
-        .arg(QString::fromLatin1(kArchiveBaseURL), date.toString(u"yyyyMM"), date.toString(u"ddMMyyyy"));
+    const QString folder = base.endsWith(u'/') ? base : base + u'/';
+    return QStringLiteral("%1%2/%3.xml").arg(folder, date.toString(u"yyyyMM"), date.toString(u"ddMMyyyy"));
 }

@@ -18,4 +18,6 @@ inline constexpr int kArchiveFirstYear = 1996;
 
 /// The archive's address of the bulletin of `date`, e.g.
 /// https://www.tcmb.gov.tr/kurlar/202609/28092026.xml for 28.09.2026; empty for an invalid date.
-QString archiveURL(QDate date);
+/// `base` is the archive's folder (a '/' is added when it does not end in one): the bank's, or a
+/// stand-in for it that answers the same paths.
+QString archiveURL(QDate date, const QString &base = QString::fromLatin1(kArchiveBaseURL));

@@ -51,28 +51,39 @@ private slots:
         QTest::addColumn<CommandLineRequest>("early");
         QTest::addColumn<CommandLineRequest>("request");
         QTest::addColumn<QString>("error");
+        QTest::addColumn<QStringList>("start"); // the URL box's text to start with; none when empty
         using R = CommandLineRequest;
         const QString none;
-        QTest::newRow("nothing") << QStringList{} << R::Run << R::Run << none;
-        QTest::newRow("--help") << QStringList{u"--help"_qs} << R::Help << R::Help << none;
-        QTest::newRow("-h") << QStringList{u"-h"_qs} << R::Help << R::Help << none;
-        QTest::newRow("--version") << QStringList{u"--version"_qs} << R::Version << R::Version << none;
-        QTest::newRow("-v") << QStringList{u"-v"_qs} << R::Version << R::Version << none;
-        QTest::newRow("help wins") << QStringList{u"-v"_qs, u"--help"_qs} << R::Help << R::Help << none;
+        const QStringList initial;
+        QTest::newRow("nothing") << QStringList{} << R::Run << R::Run << none << initial;
+        QTest::newRow("--help") << QStringList{u"--help"_qs} << R::Help << R::Help << none << initial;
+        QTest::newRow("-h") << QStringList{u"-h"_qs} << R::Help << R::Help << none << initial;
+        QTest::newRow("--version") << QStringList{u"--version"_qs} << R::Version << R::Version << none << initial;
+        QTest::newRow("-v") << QStringList{u"-v"_qs} << R::Version << R::Version << none << initial;
+        QTest::newRow("help wins") << QStringList{u"-v"_qs, u"--help"_qs} << R::Help << R::Help << none << initial;
         // Before the application object, Qt's options are there and are no error; -reverse is
         // one option, not -r -e -v ...
         QTest::newRow("Qt's options, then help")
             << QStringList{u"-platform"_qs, u"offscreen"_qs, u"-style"_qs, u"Fusion"_qs, u"--help"_qs} << R::Help
-            << R::Error << u"bilinmeyen seçenek: -platform"_qs;
+            << R::Error << u"bilinmeyen seçenek: -platform"_qs << initial;
         QTest::newRow("-reverse") << QStringList{u"-reverse"_qs} << R::Run << R::Error
-                                  << u"bilinmeyen seçenek: -reverse"_qs;
+                                  << u"bilinmeyen seçenek: -reverse"_qs << initial;
         QTest::newRow("unknown long") << QStringList{u"--kur=usd"_qs} << R::Run << R::Error
-                                      << u"bilinmeyen seçenek: --kur"_qs;
-        QTest::newRow("unknown short") << QStringList{u"-x"_qs} << R::Run << R::Error << u"bilinmeyen seçenek: -x"_qs;
-        QTest::newRow("an argument") << QStringList{u"https://example.org/today.xml"_qs} << R::Run << R::Error
-                                     << u"beklenmeyen argüman: https://example.org/today.xml"_qs;
-        QTest::newRow("after --") << QStringList{u"--"_qs, u"--help"_qs} << R::Run << R::Error
-                                  << u"beklenmeyen argüman: --help"_qs;
+                                      << u"bilinmeyen seçenek: --kur"_qs << initial;
+        QTest::newRow("unknown short") << QStringList{u"-x"_qs} << R::Run << R::Error << u"bilinmeyen seçenek: -x"_qs
+                                       << initial;
+        // One argument is what the URL box starts with, as typed; a second is refused.
+        QTest::newRow("a URL") << QStringList{u"https://example.org/today.xml"_qs} << R::Run << R::Run << none
+                               << QStringList{u"https://example.org/today.xml"_qs};
+        QTest::newRow("a day") << QStringList{u"27.09.2026"_qs} << R::Run << R::Run << none
+                               << QStringList{u"27.09.2026"_qs};
+        QTest::newRow("an empty argument") << QStringList{QString()} << R::Run << R::Run << none << QStringList{QString()};
+        QTest::newRow("a day after an option") << QStringList{u"-platform"_qs, u"xcb"_qs, u"2026-09-27"_qs} << R::Run
+                                               << R::Error << u"bilinmeyen seçenek: -platform"_qs << initial;
+        QTest::newRow("two arguments") << QStringList{u"27.09.2026"_qs, u"28.09.2026"_qs} << R::Run << R::Error
+                                       << u"beklenmeyen argüman: 28.09.2026"_qs << initial;
+        QTest::newRow("after --") << QStringList{u"--"_qs, u"--help"_qs} << R::Run << R::Run << none
+                                  << QStringList{u"--help"_qs};
     }
     void commandLine()
     {
@@ -80,11 +91,15 @@ private slots:
         QFETCH(CommandLineRequest, early);
         QFETCH(CommandLineRequest, request);
         QFETCH(QString, error);
+        QFETCH(QStringList, start);
         arguments.prepend(u"/usr/bin/selvoran"_qs);
         QCOMPARE(informationRequest(arguments), early);
         const CommandLine line = readCommandLine(arguments);
         QCOMPARE(line.request, request);
         QCOMPARE(line.error, error);
+        QCOMPARE(line.start.has_value(), !start.isEmpty());
+        if (line.start)
+            QCOMPARE(*line.start, start.value(0));
     }
 
     // The program carries the window's face: registered from memory, it is the family the window

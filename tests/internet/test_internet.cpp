@@ -211,6 +211,7 @@ TEST_F(InternetTest, BodiesArriveByteExact)
         TRequest request;
         ASSERT_EQ(fetch(request, HttpServerEnvironment::url(c.path)), 0);
         EXPECT_TRUE(request.Response.GetContentText() == c.body);
+        EXPECT_EQ(request.Response.StatusCode, 200);
     }
     TRequest empty;
     EXPECT_EQ(fetch(empty, HttpServerEnvironment::url("/empty")), 0);
@@ -224,6 +225,7 @@ TEST_F(InternetTest, ErrorStatusBodyIsKept)
     EXPECT_EQ(fetch(request, HttpServerEnvironment::url("/missing")), 0);
     EXPECT_EQ(request.Response.GetContentText(), "<html><body>Yok</body></html>");
     EXPECT_TRUE(request.Response.RawHeaders.starts_with("HTTP/1.1 404 Not Found\r\n"));
+    EXPECT_EQ(request.Response.StatusCode, 404);
 }
 
 TEST_F(InternetTest, SetCookieIsCapturedWhenSent)
@@ -243,12 +245,14 @@ TEST_F(InternetTest, RedirectsFollowedUnlessSwitchedOff)
     ASSERT_EQ(fetch(followed, HttpServerEnvironment::url("/moved")), 0);
     EXPECT_EQ(followed.Response.GetContentText(), "<Tarih_Date Tarih=\"11.12.2026\"/>");
     EXPECT_TRUE(followed.Response.RawHeaders.starts_with("HTTP/1.1 200 OK\r\n"));
+    EXPECT_EQ(followed.Response.StatusCode, 200); // the final response's, not the redirect's
 
     TRequest kept;
     kept.AutoRedirect = false;
     ASSERT_EQ(fetch(kept, HttpServerEnvironment::url("/moved")), 0);
     EXPECT_EQ(kept.Response.GetContentText(), "moved");
     EXPECT_TRUE(kept.Response.RawHeaders.starts_with("HTTP/1.1 302 Found\r\n"));
+    EXPECT_EQ(kept.Response.StatusCode, 302);
 }
 
 TEST_F(InternetTest, FailuresBeforeTheExchangeLeaveAnEmptyBody)
@@ -278,6 +282,7 @@ TEST_F(InternetTest, FailuresBeforeTheExchangeLeaveAnEmptyBody)
         EXPECT_EQ(request.Execute(c.session ? InternetSession : nullptr), -1);
         EXPECT_EQ(request.Response.GetContentText(), "");
         EXPECT_EQ(request.Response.RawHeaders, "");
+        EXPECT_EQ(request.Response.StatusCode, 0);
     }
     EXPECT_EQ(server.connections(), 0);
 }
@@ -296,6 +301,7 @@ TEST_F(InternetTest, StalledServerFailsAfterTheTimeoutKeepingThePartialBody)
     EXPECT_EQ(fetch(request, server.url() + "/"), -1);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
     EXPECT_TRUE(request.Response.GetContentText() == RawServer::body(20000));
+    EXPECT_EQ(request.Response.StatusCode, 200); // the head arrived whole; the body did not
 }
 
 TEST_F(InternetTest, RequestOnTheWireHoldsOnlyWhatWasAsked)

@@ -165,6 +165,11 @@ TEST(ArchiveURL, NamesTheDaysDocumentInTheBanksArchive)
     EXPECT_EQ(archiveURL(QDate(2026, 9, 28)), QStringLiteral("https://www.tcmb.gov.tr/kurlar/202609/28092026.xml"));
     EXPECT_EQ(archiveURL(QDate(1996, 1, 2)), QStringLiteral("https://www.tcmb.gov.tr/kurlar/199601/02011996.xml"));
     EXPECT_EQ(archiveURL(QDate()), QString());
+    // A stand-in archive answers the same paths, with or without the folder's '/'.
+    EXPECT_EQ(archiveURL(QDate(2026, 9, 28), QStringLiteral("http://127.0.0.1:8080/arsiv/")),
+              QStringLiteral("http://127.0.0.1:8080/arsiv/202609/28092026.xml"));
+    EXPECT_EQ(archiveURL(QDate(2026, 9, 28), QStringLiteral("http://127.0.0.1:8080")),
+              QStringLiteral("http://127.0.0.1:8080/202609/28092026.xml"));
 }
 
 } // namespace

@@ -7,13 +7,21 @@
 
 namespace testsupport {
 
-/// The main of a Qt test executable: the network test environment for the whole run, then a
-/// QApplication made as QTEST_MAIN makes it, then `setUp` on it when given (the program's own
-/// application set-up, for tests of the window), then the test object, run by QTest::qExec.
+/// What XDG_CACHE_HOME holds in the Qt tests: a folder that cannot exist ("/dev/null" is no
+/// folder). A window keeps no bulletin there and finds none, so the user's own cache folder is
+/// never touched and no test sees what another kept; tests of kept bulletins give the window a
+/// temporary folder of their own (TSelvoranForm::setCacheFolder).
+inline constexpr char noCacheHome[] = "/dev/null/no-cache";
+
+/// The main of a Qt test executable: the network test environment for the whole run, the user's
+/// cache folder out of reach, then a QApplication made as QTEST_MAIN makes it, then `setUp` on it
+/// when given (the program's own application set-up, for tests of the window), then the test
+/// object, run by QTest::qExec.
 template <class Test>
 int qtestMain(int argc, char **argv, void (*setUp)(QApplication &) = nullptr)
 {
     const NetworkTestEnvironment network;
+    qputenv("XDG_CACHE_HOME", noCacheHome);
     QApplication app(argc, argv);
     QApplication::setAttribute(Qt::AA_Use96Dpi, true);
     if (setUp)

@@ -1,0 +1,487 @@
+// Any day's bulletin in the window, headless: a day typed in the URL box is asked of an archive
+// on a loopback server (the window's archive folder pointed at it), a weekend or holiday walks to
+// the nearest bulletin, and the bulletins kept in a temporary cache folder answer a past day
+// without a request and stand in for the rates when the network cannot be reached.
+#include <chrono>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include "app/startup.h"
+#include "main/bulletincache.h"
+#include "main/mainunit.h"
+#include "main/ratesaddress.h"
+#include "platform/ui/dbgrid.h"
+#include "platform/ui/errordisplay.h"
+#include "platform/ui/statuslabel.h"
+#include "support/httpserver.h"
+#include "support/qtestmain.h"
+#include "support/rawserver.h"
+#include "support/rows.h"
+#include "support/shownerrors.h"
+
+using namespace std::chrono_literals;
+using testsupport::closedPort;
+using testsupport::columnTexts;
+using testsupport::HttpServer;
+using testsupport::ShownErrors;
+
+namespace {
+
+constexpr char kArchiveFolder[] = "/kurlar/";
+
+QDate day(const QString &text)
+{
+    return QDate::fromString(text, u"dd.MM.yyyy");
+}
+
+// A bulletin of `date` with two currencies; the USD rate tells bulletins apart.
+std::string bulletinOf(QDate date, const std::string &number, const std::string &usd = "48.9008")
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Tarih_Date Tarih=\"" + date.toString(u"dd.MM.yyyy").toStdString()
+           + "\" Bulten_No=\"" + number + "\">"
+           + "<Currency CurrencyCode=\"USD\"><Unit>1</Unit><Isim>ABD DOLARI</Isim><ForexBuying>" + usd
+           + "</ForexBuying></Currency>"
+           + "<Currency CurrencyCode=\"EUR\"><Unit>1</Unit><Isim>EURO</Isim><ForexBuying>55.6</ForexBuying></Currency>"
+           + "</Tarih_Date>\n";
+}
+
+// The number the loopback archive gives the bulletin of `date`: 2026/0925.
+std::string numberOf(QDate date)
+{
+    return date.toString(u"yyyy/MMdd").toStdString();
+}
+
+// The archive's path of a day's bulletin on the loopback server.
+std::string pathOf(QDate date)
+{
+    return archiveURL(date, QString::fromLatin1(kArchiveFolder)).toStdString();
+}
+
+std::string pathOf(const QString &date)
+{
+    return pathOf(day(date));
+}
+
+// How the loopback archive answers for one day; a day it has no answer for gets a 404.
+enum class Answer
+{
+    Bulletin,  // the day's bulletin
+    Broken,    // the head, then the connection closes before the body
+    ErrorPage, // an HTML page with 200
+    Down,      // 503 with an HTML page
+};
+
+void serve(HttpServer &archive, QDate date, Answer answer)
+{
+    archive.route(pathOf(date), [date, answer](const httplib::Request &, httplib::Response &res) {
+        switch (answer) {
+        case Answer::Bulletin:
+            res.set_content(bulletinOf(date, numberOf(date)), "text/xml");
+            break;
+        case Answer::Broken:
+            res.set_content_provider(30000, "text/xml",
+                                     [](std::size_t, std::size_t, httplib::DataSink &) { return false; });
+            break;
+        case Answer::ErrorPage:
+            res.set_content("<html><body><p>Sayfa bulunamad\xc4\xb1<br></body></html>", "text/html");
+            break;
+        case Answer::Down:
+            res.status = 503;
+            res.set_content("<html><body>Bak\xc4\xb1mday\xc4\xb1z</body></html>", "text/html");
+            break;
+        }
+    });
+}
+
+QStringList targets(const HttpServer &server)
+{
+    QStringList list;
+    for (const HttpServer::Request &request : server.requests())
+        list << QString::fromStdString(request.target);
+    return list;
+}
+
+QStringList pathsOf(const QStringList &days)
+{
+    QStringList paths;
+    for (const QString &d : days)
+        paths << QString::fromStdString(pathOf(d));
+    return paths;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestBulletinDays : public QObject
+{
+    Q_OBJECT
+
+private:
+    ShownErrors m_shown;
+    std::unique_ptr<HttpServer> m_archive;
+    std::unique_ptr<QTemporaryDir> m_cacheFolder;
+
+    QString keptPath(QDate date) const
+    {
+        return QDir(m_cacheFolder->path()).filePath(BulletinCache::fileNameOf(date));
+    }
+    void keep(QDate date, const std::string &bytes)
+    {
+        QVERIFY(BulletinCache(m_cacheFolder->path()).store(date, bytes));
+    }
+
+    // A window on the loopback archive and the test's cache folder, its start-up fetch stopped.
+    std::unique_ptr<TSelvoranForm> archiveForm()
+    {
+        auto form = std::make_unique<TSelvoranForm>();
+        form->LoaderTimer->stop();
+        form->setCacheFolder(m_cacheFolder->path());
+        form->setArchiveBaseURL(QString::fromStdString(m_archive->url(kArchiveFolder)));
+        return form;
+    }
+    static bool showAndActivate(TSelvoranForm &form)
+    {
+        form.show();
+        QApplication::setActiveWindow(&form);
+        return QTest::qWaitForWindowActive(&form);
+    }
+    static void waitForRun(const TSelvoranForm &form)
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(!form.fetchUnderWay(), 20000);
+    }
+    // Types `text` into the URL box, presses Getir and waits for the run to end.
+    static void fetch(TSelvoranForm &form, const QString &text)
+    {
+        form.EditURL->setText(text);
+        QTest::mouseClick(form.ButtonFetch, Qt::LeftButton);
+        waitForRun(form);
+    }
+
+private slots:
+    void init()
+    {
+        m_shown.clear();
+        m_archive = std::make_unique<HttpServer>();
+        m_cacheFolder = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_cacheFolder->isValid());
+        QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
+    }
+    void cleanup()
+    {
+        m_archive.reset();
+        m_cacheFolder.reset();
+    }
+
+    // A day without a bulletin walks back to the nearest one, up to 15 days; a failure that is
+    // not "not found" ends the walk at once. The box keeps the day typed; the label names both
+    // days; a bulletin from the network is kept under its day.
+    void walkBackToTheNearestBulletin_data()
+    {
+        QTest::addColumn<QString>("asked");
+        QTest::addColumn<QStringList>("bulletins");
+        QTest::addColumn<QString>("odd");     // a day answered otherwise (Answer in "how")
+        QTest::addColumn<int>("how");
+        QTest::addColumn<QStringList>("tried");
+        QTest::addColumn<QString>("label"); // empty: the run fails
+        QTest::addColumn<QString>("message");
+        const int none = -1;
+        QTest::newRow("a bulletin day") << u"25.09.2026"_qs << QStringList{u"25.09.2026"_qs} << QString() << none
+                                        << QStringList{u"25.09.2026"_qs} << u"Bülten: 25.09.2026 (2026/0925)"_qs
+                                        << QString();
+        QTest::newRow("a weekend") << u"27.09.2026"_qs << QStringList{u"25.09.2026"_qs, u"28.09.2026"_qs} << QString()
+                                   << none << QStringList{u"27.09.2026"_qs, u"26.09.2026"_qs, u"25.09.2026"_qs}
+                                   << u"Bülten: 25.09.2026 (2026/0925) — 27.09.2026 tatil"_qs << QString();
+        // Nine days off between two weekends' worth of bulletins.
+        QTest::newRow("a long holiday")
+            << u"31.05.2026"_qs << QStringList{u"22.05.2026"_qs, u"01.06.2026"_qs} << QString() << none
+            << QStringList{u"31.05.2026"_qs, u"30.05.2026"_qs, u"29.05.2026"_qs, u"28.05.2026"_qs, u"27.05.2026"_qs,
+                           u"26.05.2026"_qs, u"25.05.2026"_qs, u"24.05.2026"_qs, u"23.05.2026"_qs, u"22.05.2026"_qs}
+            << u"Bülten: 22.05.2026 (2026/0522) — 31.05.2026 tatil"_qs << QString();
+        // 11.09 has one, but it lies a 16th step away: the walk gives up before.
+        QStringList sixteen;
+        for (int back = 0; back <= 15; ++back)
+            sixteen << QDate(2026, 9, 27).addDays(-back).toString(u"dd.MM.yyyy");
+        QTest::newRow("15 steps and no more") << u"27.09.2026"_qs << QStringList{u"11.09.2026"_qs} << QString() << none
+                                              << sixteen << QString()
+                                              << u"12.09.2026 – 27.09.2026 arasında bülten bulunamadı!"_qs;
+        QTest::newRow("connection broken in the middle")
+            << u"27.09.2026"_qs << QStringList{u"25.09.2026"_qs} << u"26.09.2026"_qs << int(Answer::Broken)
+            << QStringList{u"27.09.2026"_qs, u"26.09.2026"_qs} << QString() << u"Bağlantı sırasında hata oluştu!"_qs;
+        QTest::newRow("server down in the middle")
+            << u"27.09.2026"_qs << QStringList{u"25.09.2026"_qs} << u"26.09.2026"_qs << int(Answer::Down)
+            << QStringList{u"27.09.2026"_qs, u"26.09.2026"_qs} << QString() << u"Transform işleminde hata oluştu!"_qs;
+        QTest::newRow("an error page with 200 is no bulletin")
+            << u"27.09.2026"_qs << QStringList{u"25.09.2026"_qs} << u"26.09.2026"_qs << int(Answer::ErrorPage)
+            << QStringList{u"27.09.2026"_qs, u"26.09.2026"_qs, u"25.09.2026"_qs}
+            << u"Bülten: 25.09.2026 (2026/0925) — 27.09.2026 tatil"_qs << QString();
+    }
+    void walkBackToTheNearestBulletin()
+    {
+        QFETCH(QString, asked);
+        QFETCH(QStringList, bulletins);
+        QFETCH(QString, odd);
+        QFETCH(int, how);
+        QFETCH(QStringList, tried);
+        QFETCH(QString, label);
+        QFETCH(QString, message);
+        for (const QString &d : bulletins)
+            serve(*m_archive, day(d), Answer::Bulletin);
+        if (!odd.isEmpty())
+            serve(*m_archive, day(odd), static_cast<Answer>(how));
+        auto form = archiveForm();
+        // Rows shown before, so that a failure shows they stay.
+        form->LoadRates(bulletinOf(QDate(2026, 10, 2), "2026/186", "40.0"));
+
+        fetch(*form, asked);
+        QCOMPARE(targets(*m_archive), pathsOf(tried));
+        QCOMPARE(form->EditURL->text(), asked);
+        QVERIFY(form->ButtonFetch->isEnabled());
+        if (label.isEmpty()) {
+            QCOMPARE(m_shown.texts(), QStringList{message});
+            QCOMPARE(form->LabelBulletin->text(), u"Bülten: 02.10.2026 (2026/186)"_qs);
+            QCOMPARE(columnTexts(form->DSKurlar, 3).value(0), u"40,0000"_qs);
+            QCOMPARE(BulletinCache(m_cacheFolder->path()).dates(), std::vector<QDate>());
+            return;
+        }
+        QCOMPARE(m_shown.texts(), QStringList());
+        QCOMPARE(form->LabelBulletin->text(), label);
+        QCOMPARE(columnTexts(form->DSKurlar, 0), (QStringList{u"USD"_qs, u"EUR"_qs}));
+        QCOMPARE(columnTexts(form->DSKurlar, 3).value(0), u"48,9008"_qs);
+        const QDate found = day(tried.last());
+        QCOMPARE(BulletinCache(m_cacheFolder->path()).dates(), std::vector<QDate>{found});
+        QCOMPARE(readFile(keptPath(found)).toStdString(), bulletinOf(found, numberOf(found)));
+    }
+
+    // A past bulletin never changes: a kept one answers its day, on its own or at the end of a
+    // walk, without a request. One that does not read is replaced from the network.
+    void keptDayAnsweredWithoutARequest()
+    {
+        const QDate friday(2026, 9, 25);
+        keep(friday, bulletinOf(friday, "2026/180", "41.0"));
+        serve(*m_archive, friday, Answer::Bulletin);
+        auto form = archiveForm();
+
+        fetch(*form, u"25.09.2026"_qs);
+        QCOMPARE(targets(*m_archive), QStringList());
+        QCOMPARE(form->LabelBulletin->text(), u"Bülten: 25.09.2026 (2026/180)"_qs);
+        QCOMPARE(columnTexts(form->DSKurlar, 3).value(0), u"41,0000"_qs);
+
+        fetch(*form, u"2026-09-27"_qs);
+        QCOMPARE(targets(*m_archive), pathsOf({u"27.09.2026"_qs, u"26.09.2026"_qs}));
+        QCOMPARE(form->LabelBulletin->text(), u"Bülten: 25.09.2026 (2026/180) — 27.09.2026 tatil"_qs);
+
+        // Damaged on disk: removed, asked again, kept anew.
+        keep(friday, bulletinOf(friday, "2026/180").substr(0, 100));
+        fetch(*form, u"25.9.2026"_qs);
+        QCOMPARE(m_shown.texts(), QStringList());
+        QCOMPARE(targets(*m_archive).mid(2), pathsOf({u"25.09.2026"_qs}));
+        QCOMPARE(columnTexts(form->DSKurlar, 3).value(0), u"48,9008"_qs);
+        QCOMPARE(readFile(keptPath(friday)).toStdString(), bulletinOf(friday, numberOf(friday)));
+    }
+
+    // A plain URL is fetched once, as before, and its bulletin is kept under the bulletin's own day.
+    void aURLIsFetchedOnceAndItsBulletinKept()
+    {
+        const QDate monday(2026, 9, 28);
+        m_archive->route("/today.xml", [&](const httplib::Request &, httplib::Response &res) {
+            res.set_content(bulletinOf(monday, "2026/182"), "text/xml");
+        });
+        auto form = archiveForm();
+        fetch(*form, QString::fromStdString(m_archive->url("/today.xml")));
+        QCOMPARE(targets(*m_archive), QStringList{u"/today.xml"_qs});
+        QCOMPARE(form->LabelBulletin->text(), u"Bülten: 28.09.2026 (2026/182)"_qs);
+        QCOMPARE(readFile(keptPath(monday)).toStdString(), bulletinOf(monday, "2026/182"));
+
+        // A 404 for a URL is what it always was: the page is no document, and nothing is walked.
+        m_archive->answerWith(404, "<html><body>Yok</body></html>", "text/html");
+        fetch(*form, QString::fromStdString(m_archive->url("/kurlar/202609/27092026.xml")));
+        QCOMPARE(m_shown.texts(), QStringList{u"Transform işleminde hata oluştu!"_qs});
+        QCOMPARE(targets(*m_archive).size(), 2);
+    }
+
+    // A day that cannot be asked for gets its message, and nothing is sent.
+    void refusedDaysSendNothing_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        const QDate tomorrow = QDate::currentDate().addDays(1);
+        QTest::newRow("no such day") << u"31.02.2026"_qs << u"Böyle bir tarih yok: 31.02.2026."_qs;
+        QTest::newRow("in the future") << tomorrow.toString(u"yyyy-MM-dd")
+                                       << u"Gelecekteki bir günün kuru henüz yayımlanmadı: %1."_qs.arg(
+                                              tomorrow.toString(u"dd.MM.yyyy"));
+        QTest::newRow("before the archive") << u"31.12.1995"_qs
+                                            << u"Arşiv 1996'dan önceki günleri içermez: 31.12.1995."_qs;
+    }
+    void refusedDaysSendNothing()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        auto form = archiveForm();
+        fetch(*form, typed);
+        QCOMPARE(m_shown.texts(), QStringList{message});
+        QCOMPARE(targets(*m_archive), QStringList());
+        QCOMPARE(form->EditURL->text(), typed);
+    }
+
+    // The bottom row shows the day being tried; Esc ends the walk there, with no message and the
+    // rows and bulletin as they were.
+    void progressShowsTheDayAndEscCancels()
+    {
+        serve(*m_archive, QDate(2026, 9, 25), Answer::Bulletin);
+        std::atomic<bool> release = false;
+        m_archive->route(pathOf(u"26.09.2026"_qs), [&](const httplib::Request &, httplib::Response &res) {
+            for (int i = 0; i < 200 && !release; ++i)
+                std::this_thread::sleep_for(10ms);
+            res.status = 404;
+        });
+        auto form = archiveForm();
+        form->LoadRates(bulletinOf(QDate(2026, 10, 2), "2026/186"));
+        QVERIFY(showAndActivate(*form));
+        form->EditURL->setText(u"27.09.2026"_qs);
+        QTest::mouseClick(form->ButtonFetch, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(form->LabelBulletin->text(), u"Deneniyor: 26.09.2026…"_qs, 5000);
+        QVERIFY(form->fetchUnderWay());
+
+        QTest::keyClick(form->EditURL, Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!form->fetchUnderWay(), 1000); // without waiting for the server
+        release = true;
+        QCOMPARE(m_shown.texts(), QStringList());
+        QCOMPARE(form->LabelBulletin->text(), u"Bülten: 02.10.2026 (2026/186)"_qs);
+        QTest::qWait(100);
+        QCOMPARE(targets(*m_archive), pathsOf({u"27.09.2026"_qs, u"26.09.2026"_qs}));
+    }
+
+    // Alt+Left and Alt+Right step from the bulletin shown to the previous and the next bulletin
+    // day; past the newest there is nothing to step to.
+    void altArrowsStepBetweenBulletins()
+    {
+        for (const QDate d : {QDate(2026, 9, 24), QDate(2026, 9, 25), QDate(2026, 9, 28)})
+            serve(*m_archive, d, Answer::Bulletin);
+        auto form = archiveForm();
+        QVERIFY(showAndActivate(*form));
+        const auto press = [&](Qt::Key key) {
+            QTest::keyClick(QApplication::focusWidget(), key, Qt::AltModifier);
+            waitForRun(*form);
+        };
+
+        // Nothing shown, nothing to step from.
+        form->EditURL->setFocus();
+        press(Qt::Key_Left);
+        QCOMPARE(targets(*m_archive), QStringList());
+        QCOMPARE(m_shown.texts(), QStringList());
+
+        fetch(*form, u"25.09.2026"_qs);
+        press(Qt::Key_Right);
+        QCOMPARE(form->EditURL->text(), u"26.09.2026"_qs);
+        QCOMPARE(form->LabelBulletin->text(), u"Bülten: 28.09.2026 (2026/0928) — 26.09.2026 tatil"_qs);
+        QCOMPARE(targets(*m_archive).mid(1), pathsOf({u"26.09.2026"_qs, u"27.09.2026"_qs, u"28.09.2026"_qs}));
+
+        // From the grid as well; 25.09 is kept by now, so only the weekend is asked.
+        form->DBGridKurlar->setFocus();
+        press(Qt::Key_Left);
+        QCOMPARE(form->LabelBulletin->text(), u"Bülten: 25.09.2026 (2026/0925) — 27.09.2026 tatil"_qs);
+        QCOMPARE(targets(*m_archive).mid(4), pathsOf({u"27.09.2026"_qs, u"26.09.2026"_qs}));
+        press(Qt::Key_Left);
+        QCOMPARE(form->EditURL->text(), u"24.09.2026"_qs);
+        QCOMPARE(form->LabelBulletin->text(), u"Bülten: 24.09.2026 (2026/0924)"_qs);
+        QCOMPARE(m_shown.texts(), QStringList());
+
+        // Yesterday's shown and none out today yet: today is asked, and there is no newer one.
+        const QDate today = QDate::currentDate();
+        const QDate yesterday = today.addDays(-1);
+        serve(*m_archive, yesterday, Answer::Bulletin);
+        fetch(*form, yesterday.toString(u"dd.MM.yyyy"));
+        press(Qt::Key_Right);
+        QCOMPARE(m_shown.texts(), QStringList{u"Daha yeni bir bülten yok!"_qs});
+        QCOMPARE(targets(*m_archive).last(), QString::fromStdString(pathOf(today)));
+        QCOMPARE(form->LabelBulletin->text(), bulletinText(RatesBulletin{yesterday.toString(u"dd.MM.yyyy").toStdString(),
+                                                                         numberOf(yesterday)}));
+
+        // Today's bulletin is the newest: Alt+Right says so and sends nothing.
+        m_shown.clear();
+        serve(*m_archive, today, Answer::Bulletin);
+        fetch(*form, today.toString(u"dd.MM.yyyy"));
+        const qsizetype before = targets(*m_archive).size();
+        press(Qt::Key_Right);
+        QCOMPARE(m_shown.texts(), QStringList{u"Daha yeni bir bülten yok!"_qs});
+        QCOMPARE(targets(*m_archive).size(), before);
+        QCOMPARE(form->EditURL->text(), today.toString(u"dd.MM.yyyy"));
+    }
+
+    // With the network out of reach at start, the connection message comes first, then the
+    // newest kept bulletin that loads, marked as a kept copy; kept files that do not load are
+    // deleted without a word.
+    void offlineStartShowsTheLastKeptBulletin_data()
+    {
+        QTest::addColumn<QStringList>("good");
+        QTest::addColumn<QStringList>("damaged");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QStringList>("keptAfter");
+        QTest::newRow("kept bulletins") << QStringList{u"25.09.2026"_qs, u"28.09.2026"_qs} << QStringList()
+                                        << u"Bülten: 28.09.2026 (2026/182) — kayıtlı kopya"_qs
+                                        << QStringList{u"28.09.2026"_qs, u"25.09.2026"_qs};
+        QTest::newRow("the newest damaged") << QStringList{u"25.09.2026"_qs} << QStringList{u"28.09.2026"_qs}
+                                            << u"Bülten: 25.09.2026 (2026/182) — kayıtlı kopya"_qs
+                                            << QStringList{u"25.09.2026"_qs};
+        QTest::newRow("all damaged") << QStringList() << QStringList{u"25.09.2026"_qs, u"28.09.2026"_qs} << QString()
+                                     << QStringList();
+        QTest::newRow("none kept") << QStringList() << QStringList() << QString() << QStringList();
+    }
+    void offlineStartShowsTheLastKeptBulletin()
+    {
+        QFETCH(QStringList, good);
+        QFETCH(QStringList, damaged);
+        QFETCH(QString, label);
+        QFETCH(QStringList, keptAfter);
+        for (const QString &d : good)
+            keep(day(d), bulletinOf(day(d), "2026/182"));
+        for (const QString &d : damaged)
+            keep(day(d), bulletinOf(day(d), "2026/182").substr(0, 120));
+        // The rows the window showed when the message came: none, the kept copy comes after.
+        const TSelvoranForm *watched = nullptr;
+        QList<int> rowsAtMessage;
+        QStringList messages;
+        const platform::ui::ErrorSinkScope sink([&](const QString &, const QString &text) {
+            messages << text;
+            rowsAtMessage << (watched ? watched->CDSKurlar.rowCount() : -1);
+        });
+
+        TSelvoranForm form; // the start-up fetch runs
+        watched = &form;
+        form.setCacheFolder(m_cacheFolder->path());
+        form.EditURL->setText(QStringLiteral("http://127.0.0.1:%1/today.xml").arg(closedPort()));
+        form.show();
+        QTRY_COMPARE_WITH_TIMEOUT(messages.size(), 1, 10000);
+        waitForRun(form);
+        QTest::qWait(50);
+        QCOMPARE(messages, QStringList{u"Bağlantı sırasında hata oluştu!"_qs});
+        QCOMPARE(rowsAtMessage, QList<int>{0});
+        QCOMPARE(form.LabelBulletin->text(), label);
+        QCOMPARE(form.CDSKurlar.rowCount(), label.isEmpty() ? 0 : 2);
+        std::vector<QDate> kept;
+        for (const QString &d : keptAfter)
+            kept.push_back(day(d));
+        QCOMPARE(BulletinCache(m_cacheFolder->path()).dates(), kept);
+    }
+};
+
+SELVORAN_QTEST_MAIN(TestBulletinDays, setUpApplication)
+
+#include "tst_bulletindays.moc"

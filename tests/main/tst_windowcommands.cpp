@@ -1,0 +1,268 @@
+// The window's commands without a button, headless: the grid's context menu with the copy and
+// save commands and their shortcuts, the whole table on the clipboard and in a CSV file in both
+// locales (the file name asked of a stand-in for the file dialog), and the calendar that the URL
+// box's context menu and Ctrl+D open, whose pick is fetched from a loopback archive.
+#include <memory>
+#include <string>
+
+#include <QAction>
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+#include "app/startup.h"
+#include "main/datepopup.h"
+#include "main/mainunit.h"
+#include "main/ratesaddress.h"
+#include "main/windowcommands.h"
+#include "platform/ui/dbgrid.h"
+#include "platform/ui/statuslabel.h"
+#include "support/httpserver.h"
+#include "support/qtestmain.h"
+#include "support/shownerrors.h"
+
+using testsupport::HttpServer;
+using testsupport::ShownErrors;
+
+namespace {
+
+const std::string kDocument = R"(<?xml version="1.0" encoding="UTF-8"?>
+<Tarih_Date Tarih="02.10.2026" Bulten_No="2026/186">
+  <Currency CurrencyCode="USD"><Unit>1</Unit><Isim>ABD DOLARI</Isim>
+    <ForexBuying>48.9008</ForexBuying><ForexSelling>48.9889</ForexSelling>
+    <BanknoteBuying>48.8665</BanknoteBuying><BanknoteSelling>49.0623</BanknoteSelling></Currency>
+  <Currency CurrencyCode="GBP"><Unit>1</Unit><Isim>İNGİLİZ STERLİNİ</Isim>
+    <ForexBuying>1234.5678</ForexBuying><ForexSelling>1240.1</ForexSelling>
+    <BanknoteBuying/><BanknoteSelling/></Currency>
+</Tarih_Date>
+)";
+
+QStringList texts(const QMenu &menu)
+{
+    QStringList list;
+    for (const QAction *action : menu.actions())
+        list << (action->isSeparator() ? u"|"_qs : action->text() + u'\t' + action->shortcut().toString());
+    return list;
+}
+
+} // namespace
+
+class TestWindowCommands : public QObject
+{
+    Q_OBJECT
+
+private:
+    ShownErrors m_shown;
+
+    static std::unique_ptr<TSelvoranForm> quietForm()
+    {
+        auto form = std::make_unique<TSelvoranForm>();
+        form->LoaderTimer->stop();
+        return form;
+    }
+    static bool showAndActivate(TSelvoranForm &form)
+    {
+        form.show();
+        QApplication::setActiveWindow(&form);
+        return QTest::qWaitForWindowActive(&form);
+    }
+    static void closePopups()
+    {
+        while (QWidget *popup = QApplication::activePopupWidget())
+            popup->close();
+    }
+
+private slots:
+    void init()
+    {
+        m_shown.clear();
+        QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
+    }
+    void cleanup() { closePopups(); }
+
+    // A right click on the grid opens its menu, which shows each command with its shortcut; the
+    // commands wait for rows.
+    void gridMenu()
+    {
+        auto form = quietForm();
+        QVERIFY(showAndActivate(*form));
+        WindowCommands *commands = form->commands();
+        QVERIFY(!commands->copyRow->isEnabled() && !commands->copyAll->isEnabled() && !commands->saveAs->isEnabled());
+        form->LoadRates(kDocument);
+        QVERIFY(commands->copyRow->isEnabled() && commands->copyAll->isEnabled() && commands->saveAs->isEnabled());
+
+        QWidget *viewport = form->DBGridKurlar->viewport();
+        QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(40, 30), viewport->mapToGlobal(QPoint(40, 30)));
+        QApplication::sendEvent(viewport, &click);
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        QCOMPARE(menu->objectName(), u"GridMenu"_qs);
+        QCOMPARE(texts(*menu), (QStringList{u"Satırı kopyala\tCtrl+C"_qs, u"Tümünü kopyala\tCtrl+Shift+C"_qs, u"|"_qs,
+                                            u"Farklı kaydet…\tCtrl+S"_qs}));
+        for (const QAction *action : menu->actions())
+            QVERIFY(action->isSeparator() || action->isShortcutVisibleInContextMenu());
+        menu->close();
+        QVERIFY(!QApplication::activePopupWidget());
+    }
+
+    // "Tümünü kopyala" puts the table as shown on the clipboard, titles first and the bulletin
+    // last; "Farklı kaydet…" writes the CSV under the name chosen, the bulletin's day suggested.
+    void copyAllAndSave_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("clipboard");
+        QTest::addColumn<QByteArray>("csv");
+        QTest::newRow("tr_TR") << QLocale(QLocale::Turkish, QLocale::Turkey)
+                               << u"Döviz Kodu\tBirim\tDöviz Cinsi\tDöviz Alış\tDöviz Satış\tEfektif Alış\tEfektif Satış\n"
+                                  "USD\t1\tABD DOLARI\t48,9008\t48,9889\t48,8665\t49,0623\n"
+                                  "GBP\t1\tİNGİLİZ STERLİNİ\t1.234,5678\t1.240,1000\t\t\n"
+                                  "Bülten: 02.10.2026 (2026/186)\n"_qs
+                               << QByteArray("\xEF\xBB\xBF"
+                                             "D\xC3\xB6viz Kodu;Birim;D\xC3\xB6viz Cinsi;D\xC3\xB6viz Al\xC4\xB1\xC5\x9F;"
+                                             "D\xC3\xB6viz Sat\xC4\xB1\xC5\x9F;Efektif Al\xC4\xB1\xC5\x9F;"
+                                             "Efektif Sat\xC4\xB1\xC5\x9F\r\n"
+                                             "USD;1;ABD DOLARI;48,9008;48,9889;48,8665;49,0623\r\n"
+                                             "GBP;1;\xC4\xB0NG\xC4\xB0L\xC4\xB0Z STERL\xC4\xB0N\xC4\xB0;"
+                                             "1.234,5678;1.240,1000;;\r\n");
+        QTest::newRow("en_US") << QLocale(QLocale::English, QLocale::UnitedStates)
+                               << u"Döviz Kodu\tBirim\tDöviz Cinsi\tDöviz Alış\tDöviz Satış\tEfektif Alış\tEfektif Satış\n"
+                                  "USD\t1\tABD DOLARI\t48.9008\t48.9889\t48.8665\t49.0623\n"
+                                  "GBP\t1\tİNGİLİZ STERLİNİ\t1,234.5678\t1,240.1000\t\t\n"
+                                  "Bülten: 02.10.2026 (2026/186)\n"_qs
+                               << QByteArray("\xEF\xBB\xBF"
+                                             "D\xC3\xB6viz Kodu,Birim,D\xC3\xB6viz Cinsi,D\xC3\xB6viz Al\xC4\xB1\xC5\x9F,"
+                                             "D\xC3\xB6viz Sat\xC4\xB1\xC5\x9F,Efektif Al\xC4\xB1\xC5\x9F,"
+                                             "Efektif Sat\xC4\xB1\xC5\x9F\r\n"
+                                             "USD,1,ABD DOLARI,48.9008,48.9889,48.8665,49.0623\r\n"
+                                             "GBP,1,\xC4\xB0NG\xC4\xB0L\xC4\xB0Z STERL\xC4\xB0N\xC4\xB0,"
+                                             "\"1,234.5678\",\"1,240.1000\",,\r\n");
+    }
+    void copyAllAndSave()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, clipboard);
+        QFETCH(QByteArray, csv);
+        QLocale::setDefault(locale);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        auto form = quietForm();
+        QVERIFY(showAndActivate(*form));
+        form->LoadRates(kDocument);
+
+        // From anywhere in the window: here the URL box, which has the focus.
+        QGuiApplication::clipboard()->clear();
+        form->EditURL->setFocus();
+        QTest::keyClick(form->EditURL, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), clipboard);
+
+        QString suggested;
+        const QString path = folder.filePath(u"kurlar.csv"_qs);
+        form->chooseCsvPath = [&](QWidget *parent, const QString &offered) {
+            [&] { QCOMPARE(parent, form.get()); }();
+            suggested = offered;
+            return path;
+        };
+        QTest::keyClick(form->DBGridKurlar, Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(QFileInfo(suggested).fileName(), u"kurlar-2026-10-02.csv"_qs);
+        QFile saved(path);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), csv);
+        QCOMPARE(m_shown.texts(), QStringList());
+        QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
+    }
+
+    // No name chosen, nothing written; a save that fails names the file through the error display
+    // and leaves nothing behind.
+    void saveCancelledOrFailed()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        auto form = quietForm();
+        form->LoadRates(kDocument);
+        form->chooseCsvPath = [](QWidget *, const QString &) { return QString(); };
+        form->commands()->saveAs->trigger();
+        QCOMPARE(m_shown.texts(), QStringList());
+        QCOMPARE(QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+
+        const QString missing = folder.filePath(u"yok/kurlar.csv"_qs);
+        form->chooseCsvPath = [&](QWidget *, const QString &) { return missing; };
+        form->commands()->saveAs->trigger();
+        QCOMPARE(m_shown.texts(), QStringList{u"Dosya kaydedilemedi: %1."_qs.arg(missing)});
+        QCOMPARE(QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+    }
+
+    // Ctrl+D, in the URL box too, and "Tarih seç…" in the box's menu open a Turkish calendar, weeks
+    // from Monday, the archive's days up to today, on the day in the box. A day picked goes into
+    // the box and is fetched; Esc closes it and fetches nothing.
+    void calendarPicksADayToFetch()
+    {
+        HttpServer archive;
+        const QDate friday(2026, 9, 25);
+        archive.route(archiveURL(friday, u"/kurlar/"_qs).toStdString(), [](const httplib::Request &, httplib::Response &res) {
+            res.set_content(R"(<Tarih_Date Tarih="25.09.2026" Bulten_No="2026/180"><Currency CurrencyCode="USD">)"
+                            R"(<Unit>1</Unit><ForexBuying>48.1</ForexBuying></Currency></Tarih_Date>)",
+                            "text/xml");
+        });
+        QTemporaryDir cache;
+        QVERIFY(cache.isValid());
+        auto form = quietForm();
+        form->setArchiveBaseURL(QString::fromStdString(archive.url("/kurlar/")));
+        form->setCacheFolder(cache.path());
+        QVERIFY(showAndActivate(*form));
+
+        form->EditURL->setText(u"27.09.2026"_qs);
+        form->EditURL->setFocus();
+        QTest::keyClick(form->EditURL, Qt::Key_D, Qt::ControlModifier);
+        auto *popup = qobject_cast<DatePopup *>(QApplication::activePopupWidget());
+        QVERIFY(popup);
+        QCalendarWidget *calendar = popup->calendar();
+        QCOMPARE(calendar->selectedDate(), QDate(2026, 9, 27));
+        QCOMPARE(calendar->firstDayOfWeek(), Qt::Monday);
+        QCOMPARE(calendar->minimumDate(), QDate(1996, 1, 1));
+        QCOMPARE(calendar->maximumDate(), QDate::currentDate());
+        auto *month = calendar->findChild<QToolButton *>(u"qt_calendar_monthbutton"_qs);
+        QVERIFY(month);
+        QCOMPARE(month->text(), u"Eylül"_qs);
+        QVERIFY(popup->geometry().top() >= form->EditURL->mapToGlobal(QPoint(0, form->EditURL->height())).y());
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+        QVERIFY(!form->fetchUnderWay());
+        QCOMPARE(archive.requests().size(), std::size_t{0});
+
+        // The URL box's own menu ends with the calendar.
+        QMenu *menu = form->commands()->openURLBoxMenu(QPoint(5, 5));
+        QVERIFY(menu->actions().size() > 2);
+        QCOMPARE(texts(*menu).last(), u"Tarih seç…\tCtrl+D"_qs);
+        QVERIFY(menu->actions().last()->isShortcutVisibleInContextMenu());
+        menu->actions().last()->trigger();
+        menu->close();
+        popup = qobject_cast<DatePopup *>(QApplication::activePopupWidget());
+        QVERIFY(popup);
+
+        // Two days back with the keyboard, then Enter.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+        QCOMPARE(popup->calendar()->selectedDate(), friday);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+        QCOMPARE(form->EditURL->text(), u"25.09.2026"_qs);
+        QTRY_VERIFY_WITH_TIMEOUT(!form->fetchUnderWay(), 20000);
+        QCOMPARE(m_shown.texts(), QStringList());
+        QCOMPARE(form->LabelBulletin->text(), u"Bülten: 25.09.2026 (2026/180)"_qs);
+        QCOMPARE(archive.requests().size(), std::size_t{1});
+    }
+};
+
+SELVORAN_QTEST_MAIN(TestWindowCommands, setUpApplication)
+
+#include "tst_windowcommands.moc"
