@@ -4,7 +4,10 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
+#include <map>
+#include <new>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -86,6 +89,14 @@ const Calls *calls()
     return m.calls;
 }
 
+// The module's calls for a call about to be forwarded: the front's own error is cleared, so that
+// lastError() then reports the module's.
+const Calls *reach()
+{
+    t_frontError = Error::none;
+    return calls();
+}
+
 bool unavailable()
 {
     t_frontError = Error::internalError;
@@ -96,6 +107,47 @@ Handle unavailableHandle()
 {
     t_frontError = Error::internalError;
     return nullptr;
+}
+
+// Sessions opened while the module is not loaded yet. The window opens its session as it is
+// created, before its first paint; loading the module for it would put libcurl back in front of
+// that paint. Such a session gets a number of the front's own, from a range the module never
+// gives out, and the module's session behind it is opened when the session is first used.
+constexpr std::uintptr_t deferredMark = std::uintptr_t{1} << (sizeof(std::uintptr_t) * 8 - 2);
+
+struct DeferredSessions
+{
+    std::mutex mutex;
+    std::uintptr_t last = 0;
+    std::map<std::uintptr_t, Handle> open; // the module's session, none until first used
+};
+
+DeferredSessions &deferredSessions()
+{
+    static DeferredSessions instance;
+    return instance;
+}
+
+bool isDeferred(Handle handle)
+{
+    return (reinterpret_cast<std::uintptr_t>(handle) & deferredMark) != 0;
+}
+
+// The module's handle for handle: itself, or for a deferred session the module's session behind
+// it, opened now if need be. An unknown deferred number goes to the module as it is, which
+// refuses it as any unknown handle.
+Handle moduleHandle(const Calls &c, Handle handle)
+{
+    if (!isDeferred(handle))
+        return handle;
+    DeferredSessions &d = deferredSessions();
+    std::lock_guard lock(d.mutex);
+    auto it = d.open.find(reinterpret_cast<std::uintptr_t>(handle));
+    if (it == d.open.end())
+        return handle;
+    if (it->second == nullptr)
+        it->second = c.openSession();
+    return it->second != nullptr ? it->second : handle;
 }
 
 } // namespace
@@ -151,76 +203,108 @@ GlobalInit::~GlobalInit()
 
 Handle openSession()
 {
-    const Calls *c = calls();
-    return c != nullptr ? c->openSession() : unavailableHandle();
+    if (moduleLoaded())
+        return reach()->openSession();
+    try {
+        DeferredSessions &d = deferredSessions();
+        std::lock_guard lock(d.mutex);
+        const std::uintptr_t number = deferredMark | ++d.last;
+        d.open.emplace(number, nullptr);
+        t_frontError = Error::none;
+        return reinterpret_cast<Handle>(number);
+    } catch (const std::bad_alloc &) {
+        t_frontError = Error::outOfMemory;
+        return nullptr;
+    }
 }
 
 bool closeHandle(Handle handle)
 {
-    const Calls *c = calls();
+    if (isDeferred(handle)) {
+        Handle behind = nullptr;
+        {
+            DeferredSessions &d = deferredSessions();
+            std::lock_guard lock(d.mutex);
+            auto it = d.open.find(reinterpret_cast<std::uintptr_t>(handle));
+            if (it == d.open.end()) {
+                t_frontError = Error::invalidHandle;
+                return false;
+            }
+            behind = it->second;
+            d.open.erase(it);
+        }
+        // A session never used needs no module to close.
+        if (behind == nullptr)
+            return true;
+        return reach()->closeHandle(behind);
+    }
+    const Calls *c = reach();
     return c != nullptr ? c->closeHandle(handle) : unavailable();
 }
 
 bool crackUrl(std::string_view url, UrlParts &parts)
 {
-    const Calls *c = calls();
+    const Calls *c = reach();
     return c != nullptr ? c->crackUrl(url, parts) : unavailable();
 }
 
 Handle connect(Handle session, std::string_view host, std::uint16_t port, std::uint32_t context)
 {
-    const Calls *c = calls();
-    return c != nullptr ? c->connect(session, host, port, context) : unavailableHandle();
+    const Calls *c = reach();
+    return c != nullptr ? c->connect(moduleHandle(*c, session), host, port, context) : unavailableHandle();
 }
 
 Handle openRequest(Handle connection, std::string_view method, std::string_view object,
                    std::string_view version, std::uint32_t flags, std::uint32_t context)
 {
-    const Calls *c = calls();
+    const Calls *c = reach();
     return c != nullptr ? c->openRequest(connection, method, object, version, flags, context)
                         : unavailableHandle();
 }
 
 bool sendRequest(Handle request, std::string_view headers, std::string_view optional)
 {
-    const Calls *c = calls();
+    const Calls *c = reach();
     return c != nullptr ? c->sendRequest(request, headers, optional) : unavailable();
 }
 
 bool queryInfo(Handle request, InfoLevel level, char *buffer, std::size_t &length, std::uint32_t &index)
 {
-    const Calls *c = calls();
+    const Calls *c = reach();
     return c != nullptr ? c->queryInfo(request, level, buffer, length, index) : unavailable();
 }
 
 bool queryDataAvailable(Handle request, std::size_t &available)
 {
-    const Calls *c = calls();
+    const Calls *c = reach();
     return c != nullptr ? c->queryDataAvailable(request, available) : unavailable();
 }
 
 bool readFile(Handle request, char *buffer, std::size_t size, std::size_t &read)
 {
-    const Calls *c = calls();
+    const Calls *c = reach();
     return c != nullptr ? c->readFile(request, buffer, size, read) : unavailable();
 }
 
 Error lastError()
 {
-    const Calls *c = moduleLoaded() ? calls() : nullptr;
-    return c != nullptr ? c->lastError() : t_frontError;
+    // The front's own failures (no module, a closed deferred session) are reported by the front;
+    // once a call has reached the module, the module's error is the one left.
+    if (t_frontError != Error::none || !moduleLoaded())
+        return t_frontError;
+    return calls()->lastError();
 }
 
 void setTimeoutsForTesting(std::chrono::milliseconds connect, std::chrono::milliseconds idle,
                            std::chrono::milliseconds exchange)
 {
-    if (const Calls *c = calls())
+    if (const Calls *c = reach())
         c->setTimeoutsForTesting(connect, idle, exchange);
 }
 
 void addCaCertificateForTesting(const std::string &pemFile)
 {
-    if (const Calls *c = calls())
+    if (const Calls *c = reach())
         c->addCaCertificateForTesting(pemFile);
 }
 

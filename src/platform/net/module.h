@@ -7,7 +7,8 @@
 // own while the window comes up, so that the window's first paint waits for none of it.
 //
 // The module is loaded once, by loadModuleInBackground() or, at the latest, by the first call of
-// net.h, which waits for it. When it cannot be loaded, every call fails with
+// net.h that needs it, which waits for it. openSession() before the load does not need it: the
+// session gets a handle of its own, and the module's session behind it is opened on first use. When it cannot be loaded, every call fails with
 // Error::internalError and the reason is written once to the standard error. GlobalInit's
 // destructor waits for a load under way and ends the module's use; the module itself stays mapped
 // until the process ends, as the TLS library expects.

@@ -17,11 +17,10 @@ namespace net = platform::net;
 
 namespace {
 
-// GETs path from server through the module's calls; the body, or "failed: <error>".
-std::string get(const testsupport::HttpServer &server, const std::string &path)
+// GETs path from server through the module's calls, over session; the body, or "failed: <error>".
+std::string get(net::Handle session, const testsupport::HttpServer &server, const std::string &path)
 {
-    const net::UniqueHandle session(net::openSession());
-    const net::UniqueHandle connection(net::connect(session.get(), "127.0.0.1", server.port(), 0));
+    const net::UniqueHandle connection(net::connect(session, "127.0.0.1", server.port(), 0));
     const net::UniqueHandle request(net::openRequest(connection.get(), "GET", path, "HTTP/1.1", 0, 0));
     if (!request || !net::sendRequest(request.get(), {}, {}))
         return "failed: " + std::to_string(static_cast<unsigned>(net::lastError()));
@@ -35,12 +34,25 @@ std::string get(const testsupport::HttpServer &server, const std::string &path)
 
 TEST(NetModule, CallsReachTheModuleLoadedInTheBackground)
 {
-    EXPECT_FALSE(net::moduleLoaded()); // nothing is loaded before it is asked for
+    // Sessions opened before the module is loaded (as the window opens its own) do not load it,
+    // nor does closing one unused.
+    const net::UniqueHandle session(net::openSession());
+    ASSERT_TRUE(session);
+    const net::Handle unused = net::openSession();
+    ASSERT_NE(unused, nullptr);
+    EXPECT_NE(unused, session.get());
+    EXPECT_TRUE(net::closeHandle(unused));
+    EXPECT_FALSE(net::closeHandle(unused));
+    EXPECT_EQ(net::lastError(), net::Error::invalidHandle);
+    EXPECT_FALSE(net::moduleLoaded());
+
     net::loadModuleInBackground();
     testsupport::HttpServer server;
     server.answerWith(200, "<Tarih_Date/>");
-    EXPECT_EQ(get(server, "/today.xml"), "<Tarih_Date/>");
+    EXPECT_EQ(get(session.get(), server, "/today.xml"), "<Tarih_Date/>");
     EXPECT_TRUE(net::moduleLoaded());
+    const net::UniqueHandle later(net::openSession()); // the module's own, now
+    EXPECT_EQ(get(later.get(), server, "/today.xml"), "<Tarih_Date/>");
 
     net::UrlParts parts;
     ASSERT_TRUE(net::crackUrl("https://www.tcmb.gov.tr:8443/kurlar/today.xml", parts));
@@ -55,7 +67,7 @@ TEST(NetModule, CallsReachTheModuleLoadedInTheBackground)
         response.set_content("late", "text/plain");
     });
     net::setTimeoutsForTesting(0ms, 200ms);
-    EXPECT_EQ(get(server, "/slow.xml"),
+    EXPECT_EQ(get(session.get(), server, "/slow.xml"),
               "failed: " + std::to_string(static_cast<unsigned>(net::Error::timeout)));
     net::setTimeoutsForTesting(0ms, 0ms);
 }
@@ -79,9 +91,12 @@ TEST_P(NetModuleUnavailable, FailsEveryCallCleanly)
     EXPECT_EXIT(
         {
             net::setModulePath(bad.path);
-            const bool allFailed = net::openSession() == nullptr &&
+            // Opening a session needs no module yet; its first use does, and fails.
+            const net::Handle session = net::openSession();
+            const bool allFailed = session != nullptr &&
+                                   net::connect(session, "127.0.0.1", 80, 0) == nullptr &&
                                    net::lastError() == net::Error::internalError &&
-                                   !net::closeHandle(nullptr) &&
+                                   net::closeHandle(session) && !net::closeHandle(reinterpret_cast<net::Handle>(1)) &&
                                    net::lastError() == net::Error::internalError && !net::moduleLoaded();
             std::exit(allFailed ? 0 : 1);
         },
