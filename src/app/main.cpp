@@ -17,6 +17,7 @@
 #include "main/mainunit.h"
 #include "platform/net/module.h"
 #include "platform/net/net.h"
+#include "platform/ui/firstpaint.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ int main(int argc, char *argv[])
         SelvoranForm.EditURL->setText(*line.start);
     // The internet module, libcurl and its TLS library load while the start-up timer runs, so the
     // first exchange finds them ready; the window's first paint waits for none of it.
-    afterFirstPaint(SelvoranForm, [] { platform::net::loadModuleInBackground(); });
+    platform::ui::afterFirstPaint(SelvoranForm, [] { platform::net::loadModuleInBackground(); });
     SelvoranForm.show();
     return QApplication::exec();
 }

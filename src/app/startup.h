@@ -1,12 +1,10 @@
 #pragma once
 
-#include <functional>
 #include <thread>
 
 #include <QStringList>
 
 class QApplication;
-class QWidget;
 
 /// Prepares the application object before the window is created: name, title "Selvoran", version,
 /// desktop entry name, Qt's own texts in Turkish whatever the user's locale, and the window's
@@ -30,7 +28,3 @@ QStringList registerBuiltInFonts();
 /// can be started the result is not joinable and Qt loads fontconfig itself when it needs it.
 std::jthread warmUpFontConfig();
 
-/// Runs work once, on the widget's thread, just after the widget's first paint has been drawn and
-/// shown: for start-up work the window's first paint need not wait for. Nothing runs when the
-/// widget is destroyed unpainted.
-void afterFirstPaint(QWidget &widget, std::function<void()> work);

@@ -16,6 +16,7 @@
 #include "main/mainunit.h"
 #include "main/windowfont.h"
 #include "platform/ui/dbgrid.h"
+#include "platform/ui/firstpaint.h"
 #include "support/fixtures.h"
 #include "support/qtestmain.h"
 
@@ -174,7 +175,7 @@ private slots:
         Painted widget;
         int runs = 0;
         int paintsSeen = -1;
-        afterFirstPaint(widget, [&] {
+        platform::ui::afterFirstPaint(widget, [&] {
             ++runs;
             paintsSeen = widget.paints;
         });
@@ -193,7 +194,7 @@ private slots:
         int unpaintedRuns = 0;
         {
             QWidget never;
-            afterFirstPaint(never, [&] { ++unpaintedRuns; });
+            platform::ui::afterFirstPaint(never, [&] { ++unpaintedRuns; });
         }
         QCoreApplication::processEvents();
         QCOMPARE(unpaintedRuns, 0);
