@@ -108,6 +108,10 @@ class FixtureServer:
 
         class Handler(http.server.BaseHTTPRequestHandler):
             protocol_version = "HTTP/1.1"
+            # The head and the body go out in two writes: without this the body waits for the
+            # client's delayed acknowledgement of the head (40 ms on Linux), a stall that web
+            # servers, which send without delay, do not have.
+            disable_nagle_algorithm = True
 
             def do_GET(self):
                 at = time.monotonic_ns()

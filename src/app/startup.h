@@ -27,3 +27,4 @@ QStringList registerBuiltInFonts();
 /// display instead of following it. Join the thread before the first font is used. When no thread
 /// can be started the result is not joinable and Qt loads fontconfig itself when it needs it.
 std::jthread warmUpFontConfig();
+

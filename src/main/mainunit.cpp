@@ -41,6 +41,7 @@
 #include "platform/ui/dbgrid.h"
 #include "platform/ui/dbnavigator.h"
 #include "platform/ui/errordisplay.h"
+#include "platform/ui/firstpaint.h"
 #include "platform/ui/linklabel.h"
 #include "platform/ui/statuslabel.h"
 
@@ -543,9 +544,9 @@ void TSelvoranForm::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (!m_shownOnce) {
         m_shownOnce = true;
-        // Decoding the icon's images takes a few milliseconds: do it as the window appears, not
-        // before the start-up fetch is armed.
-        setWindowIcon(selvoranIcon());
+        // Decoding the icon's six images (up to 256 pixels) takes longer than drawing the whole
+        // window: the window manager gets them just after the window's first paint, not before it.
+        platform::ui::afterFirstPaint(*this, [this] { setWindowIcon(selvoranIcon()); });
         centreOnScreen();
     }
 }

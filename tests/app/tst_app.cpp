@@ -8,6 +8,7 @@
 #include <QRawFont>
 #include <QScrollBar>
 #include <QTimer>
+#include <QWidget>
 #include <QtTest>
 
 #include "app/commandline.h"
@@ -15,6 +16,7 @@
 #include "main/mainunit.h"
 #include "main/windowfont.h"
 #include "platform/ui/dbgrid.h"
+#include "platform/ui/firstpaint.h"
 #include "support/fixtures.h"
 #include "support/qtestmain.h"
 
@@ -159,6 +161,43 @@ private slots:
                                 .arg(grid->viewport()->width())));
         QCOMPARE(grid->horizontalScrollBar()->maximum(), 0);
         QVERIFY(!grid->horizontalScrollBar()->isVisible());
+    }
+
+    // Start-up work deferred behind the first paint runs once, after that paint, and not for a
+    // widget destroyed before it was painted.
+    void afterFirstPaintRunsOnceAfterThePaint()
+    {
+        struct Painted : QWidget
+        {
+            int paints = 0;
+            void paintEvent(QPaintEvent *) override { ++paints; }
+        };
+        Painted widget;
+        int runs = 0;
+        int paintsSeen = -1;
+        platform::ui::afterFirstPaint(widget, [&] {
+            ++runs;
+            paintsSeen = widget.paints;
+        });
+        QCoreApplication::processEvents();
+        QCOMPARE(runs, 0); // not shown, not painted: nothing yet
+        widget.resize(200, 100);
+        widget.show();
+        QVERIFY(QTest::qWaitFor([&] { return runs > 0; }));
+        QVERIFY(paintsSeen >= 1);
+        widget.update();
+        QTest::qWait(50);
+        widget.repaint();
+        QCoreApplication::processEvents();
+        QCOMPARE(runs, 1);
+
+        int unpaintedRuns = 0;
+        {
+            QWidget never;
+            platform::ui::afterFirstPaint(never, [&] { ++unpaintedRuns; });
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(unpaintedRuns, 0);
     }
 };
 

@@ -2,10 +2,16 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include "support/certificates.h"
 #include "support/httpserver.h"
@@ -92,6 +98,29 @@ TEST_F(TlsTest, TrustStoreFromOpenSslVariable)
 
     TRequest untrusted;
     EXPECT_EQ(fetch(untrusted, url("/rates.xml")), -1);
+}
+
+// The trusted certificates are read once for all exchanges, and again as soon as their file
+// changes: a certificate taken out of it is not trusted any more, one put back is.
+TEST_F(TlsTest, TrustStoreReadAgainWhenItsFileChanges)
+{
+    const std::filesystem::path trusted = std::filesystem::temp_directory_path() /
+                                          ("selvoran-trust-" + std::to_string(::getpid()) + ".pem");
+    const auto write = [&trusted](const std::string &text) {
+        std::ofstream(trusted, std::ios::binary | std::ios::trunc) << text;
+    };
+    std::ifstream caFile(TestCertificates::get().caFile(), std::ios::binary);
+    const std::string ca((std::istreambuf_iterator<char>(caFile)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(ca.empty());
+    platform::net::addCaCertificateForTesting(trusted.string());
+
+    const std::pair<std::string, int> steps[] = {{ca, 0}, {ca, 0}, {"", -1}, {ca, 0}};
+    for (const auto &[content, expected] : steps) {
+        write(content);
+        TRequest request;
+        EXPECT_EQ(fetch(request, url("/rates.xml")), expected) << content.size() << " bytes trusted";
+    }
+    std::filesystem::remove(trusted);
 }
 
 TEST_F(TlsTest, RedirectsStayOnHttps)

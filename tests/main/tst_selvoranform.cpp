@@ -203,12 +203,13 @@ private slots:
         }
     }
 
-    // Shown, the window has its icon, is centred on its screen and the keyboard starts in the
-    // URL box.
+    // Shown, the window gets its icon (just after its first paint), is centred on its screen and
+    // the keyboard starts in the URL box.
     void placementAndTabOrder()
     {
         auto form = quietForm();
         showAndActivate(*form);
+        QTRY_VERIFY(!form->windowIcon().isNull());
         for (int size : {16, 24, 32, 48, 128, 256})
             QCOMPARE(form->windowIcon().pixmap(size, size).size(), QSize(size, size));
         const QRect area = form->screen()->availableGeometry();

@@ -6,6 +6,7 @@
 
 #include "platform/net/failure.h"
 #include "platform/net/headers.h"
+#include "platform/net/truststore.h"
 #include "platform/net/url.h"
 #include "platform/text/ascii.h"
 
@@ -150,13 +151,22 @@ bool Request::startHop()
     set(curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L));
     set(curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L));
     // The trust store: the system's, unless the user points elsewhere through OpenSSL's own
-    // variables (as for a company's certificate authority), or a test adds its own.
-    if (!m_settings.caFile.empty())
-        set(curl_easy_setopt(e, CURLOPT_CAINFO, m_settings.caFile.c_str()));
-    else if (const char *file = std::getenv("SSL_CERT_FILE"); file != nullptr && *file != '\0')
-        set(curl_easy_setopt(e, CURLOPT_CAINFO, file));
-    if (const char *folder = std::getenv("SSL_CERT_DIR"); folder != nullptr && *folder != '\0')
-        set(curl_easy_setopt(e, CURLOPT_CAPATH, folder));
+    // variables (as for a company's certificate authority), or a test adds its own. It is read
+    // once and shared by the connections that trust the same; when it cannot be, libcurl reads
+    // it for this connection itself.
+    const TrustSources trust = trustSources(m_settings);
+    m_trustStore = sharedTrustStore(trust);
+    if (m_trustStore) {
+        set(curl_easy_setopt(e, CURLOPT_CAINFO, nullptr));
+        set(curl_easy_setopt(e, CURLOPT_CAPATH, nullptr));
+        set(curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, &useSharedTrustStore));
+        set(curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, m_trustStore.get()));
+    } else {
+        if (!trust.file.empty())
+            set(curl_easy_setopt(e, CURLOPT_CAINFO, trust.file.c_str()));
+        if (!trust.folder.empty())
+            set(curl_easy_setopt(e, CURLOPT_CAPATH, trust.folder.c_str()));
+    }
     // The proxy variables keep priority: when one is set, libcurl reads them itself. Otherwise
     // the desktop names this hop's proxy; an empty answer (direct) also keeps libcurl from
     // looking at the variables again. libcurl copies the text, and applies no_proxy on top.

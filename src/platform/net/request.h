@@ -15,6 +15,7 @@
 #include "platform/net/net.h"
 #include "platform/net/registry.h"
 #include "platform/net/settings.h"
+#include "platform/net/truststore.h"
 
 namespace platform::net {
 
@@ -119,6 +120,7 @@ private:
     // hop has one of its own. The multi handle is made with the request and never replaced:
     // close() wakes it from another thread.
     CurlPtr<curl_slist> m_headerList;
+    std::shared_ptr<x509_store_st> m_trustStore; // the hop's, shared with other exchanges
     std::string m_body;
     std::array<char, CURL_ERROR_SIZE> m_errorText{};
     const MultiPtr m_multi;
