@@ -5,6 +5,8 @@
 #include <limits>
 #include <memory>
 
+#include <malloc.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -386,6 +388,10 @@ void TSelvoranForm::finishFetch()
 // The clean-up of every run: the button comes back, the busy state ends, the bulletin shows again.
 void TSelvoranForm::endFetch()
 {
+    // Once the run is gone, the memory its body and the parsed document took is free but still
+    // held by the allocator (much of it in the worker thread's own arena): hand it back to the
+    // system, so that an idle window holds only its table.
+    QTimer::singleShot(0, this, [] { malloc_trim(0); });
     qApp->removeEventFilter(this);
     m_progressTimer->stop();
     m_cancelShortcut->setEnabled(false);
