@@ -319,6 +319,11 @@ void TSelvoranForm::startRun(std::unique_ptr<FetchRun> run)
         if (std::exchange(m_fallBackToKept, false))
             guarded([this] { showKeptBulletin(); });
     });
+    // The exchange starts first: the window's own changes below (the busy cursor is read from
+    // the cursor theme the first time) then overlap it. Its end reaches this thread as a queued
+    // call, after all of them.
+    run->start();
+    m_run = std::move(run);
     // A disabled button cannot keep the focus. Left to itself it would pass it on to the grid,
     // whose old rows are about to go; the URL box, where a failed run is mended, takes it instead.
     if (ButtonFetch->hasFocus())
@@ -332,13 +337,6 @@ void TSelvoranForm::startRun(std::unique_ptr<FetchRun> run)
     m_cancelShortcut->setEnabled(true);
     m_progressTicks = 0;
     m_progressTimer->start();
-    m_run = std::move(run);
-    try {
-        m_run->start();
-    } catch (...) {
-        endFetch();
-        throw;
-    }
 }
 
 bool TSelvoranForm::fetchUnderWay() const
