@@ -3,8 +3,8 @@
 // Closing the window ends the loop (the last window closed quits), and the window's destruction
 // cancels a fetch under way and closes the internet session. SIGTERM and SIGINT close the window
 // the same way.
-// libcurl and the libraries it brings are not linked into the program: they come with the internet
-// module, loaded once the window is on screen.
+// libcurl and the libraries it brings are not linked into the program: they live in the internet
+// helper, a process of its own, started once the window is on screen.
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -15,21 +15,21 @@
 #include "app/quitonsignal.h"
 #include "app/startup.h"
 #include "main/mainunit.h"
-#include "platform/net/module.h"
+#include "platform/net/helper.h"
 #include "platform/net/net.h"
 #include "platform/ui/firstpaint.h"
 
 namespace {
 
-// The internet module: under the library folder of the prefix the program is installed in, or,
+// The internet helper: under the library folder of the prefix the program is installed in, or,
 // in the build tree, beside the program. When neither holds it, the first place is named in the
 // error.
-std::string internetModulePath()
+std::string internetHelperPath()
 {
     const QString programDir = QCoreApplication::applicationDirPath();
     const QString installed =
-        QDir::cleanPath(programDir + QStringLiteral("/" SELVORAN_NET_MODULE_DIR_FROM_PROGRAM "/" SELVORAN_NET_MODULE_NAME));
-    const QString beside = QDir::cleanPath(programDir + QStringLiteral("/" SELVORAN_NET_MODULE_NAME));
+        QDir::cleanPath(programDir + QStringLiteral("/" SELVORAN_NET_HELPER_DIR_FROM_PROGRAM "/" SELVORAN_NET_HELPER_NAME));
+    const QString beside = QDir::cleanPath(programDir + QStringLiteral("/" SELVORAN_NET_HELPER_NAME));
     const QString &path = !QFileInfo::exists(installed) && QFileInfo::exists(beside) ? beside : installed;
     return QFile::encodeName(path).toStdString();
 }
@@ -49,15 +49,15 @@ int main(int argc, char *argv[])
     if (const std::optional<int> refused = refuseBadCommandLine(line, QApplication::arguments().value(0)))
         return *refused;
     setUpApplication(app);
-    platform::net::setModulePath(internetModulePath());
+    platform::net::setHelperPath(internetHelperPath());
     const QuitOnSignal quitOnSignal;
     TSelvoranForm SelvoranForm;
     // Before the event loop runs, so the start-up fetch takes it.
     if (line.start)
         SelvoranForm.EditURL->setText(*line.start);
-    // The internet module, libcurl and its TLS library load while the start-up timer runs, so the
-    // first exchange finds them ready; the window's first paint waits for none of it.
-    platform::ui::afterFirstPaint(SelvoranForm, [] { platform::net::loadModuleInBackground(); });
+    // The internet helper starts, and sets libcurl and its TLS library up, while the start-up timer
+    // runs, so the first exchange finds it ready; the window's first paint waits for none of it.
+    platform::ui::afterFirstPaint(SelvoranForm, [] { platform::net::startHelperInBackground(); });
     SelvoranForm.show();
     return QApplication::exec();
 }
