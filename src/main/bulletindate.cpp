@@ -1,37 +1,56 @@
 #include "main/bulletindate.h"
 
-#include <QRegularExpression>
+#include <array>
 
 #include "main/ratesaddress.h"
 
 namespace {
 
-// [0-9], not \d: \d takes every script's digits, and "٢٨.٠٩.٢٠٢٦" is not what the bank's
-// archive is asked with.
-const QRegularExpression &dottedForm()
+// The width of one number of a date form: from fewest to most digits.
+struct Width
 {
-    static const QRegularExpression form(
-        QRegularExpression::anchoredPattern(QStringLiteral(R"(([0-9]{1,2})\.([0-9]{1,2})\.([0-9]{4}))")));
-    return form;
-}
+    int fewest;
+    int most;
+};
 
-const QRegularExpression &isoForm()
+// The three numbers of text when it is three runs of ASCII digits of the given widths, joined by
+// separator, and nothing else. ASCII only: other scripts' digits ("٢٨.٠٩.٢٠٢٦") are not what the
+// bank's archive is asked with.
+std::optional<std::array<int, 3>> numbersIn(QStringView text, QChar separator, const std::array<Width, 3> &widths)
 {
-    static const QRegularExpression form(
-        QRegularExpression::anchoredPattern(QStringLiteral(R"(([0-9]{4})-([0-9]{2})-([0-9]{2}))")));
-    return form;
+    std::array<int, 3> numbers{};
+    qsizetype at = 0;
+    for (std::size_t i = 0; i < widths.size(); ++i) {
+        if (i > 0) {
+            if (at >= text.size() || text[at] != separator)
+                return std::nullopt;
+            ++at;
+        }
+        int digits = 0;
+        while (at < text.size() && digits < widths[i].most && text[at] >= u'0' && text[at] <= u'9') {
+            numbers[i] = numbers[i] * 10 + (text[at].unicode() - u'0');
+            ++at;
+            ++digits;
+        }
+        if (digits < widths[i].fewest)
+            return std::nullopt;
+    }
+    if (at != text.size())
+        return std::nullopt;
+    return numbers;
 }
 
 // The day a text in one of the date forms (already trimmed) names: nothing for a text in no
 // form, an invalid one for a day that does not exist (QDate knows no day 0, month 0 or year 0).
-std::optional<QDate> dayIn(const QString &text, bool isoAllowed)
+// The forms: D.M.YYYY with one or two digits for day and month, and YYYY-MM-DD.
+std::optional<QDate> dayIn(QStringView text, bool isoAllowed)
 {
-    if (const QRegularExpressionMatch match = dottedForm().match(text); match.hasMatch())
-        return QDate(match.captured(3).toInt(), match.captured(2).toInt(), match.captured(1).toInt());
+    if (const auto dotted = numbersIn(text, u'.', {Width{1, 2}, Width{1, 2}, Width{4, 4}}))
+        return QDate((*dotted)[2], (*dotted)[1], (*dotted)[0]);
     if (!isoAllowed)
         return std::nullopt;
-    if (const QRegularExpressionMatch match = isoForm().match(text); match.hasMatch())
-        return QDate(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
+    if (const auto iso = numbersIn(text, u'-', {Width{4, 4}, Width{2, 2}, Width{2, 2}}))
+        return QDate((*iso)[0], (*iso)[1], (*iso)[2]);
     return std::nullopt;
 }
 

@@ -102,6 +102,10 @@ INSTANTIATE_TEST_SUITE_P(URLs, ParseDateEntry, testing::Values(
     EntryCase{"1.1.26", K::NotADate, QDate(), ""},
     EntryCase{"28.09.02026", K::NotADate, QDate(), ""},
     EntryCase{"128.1.2026", K::NotADate, QDate(), ""},
+    EntryCase{"1.123.2026", K::NotADate, QDate(), ""},
+    EntryCase{"1..2026", K::NotADate, QDate(), ""},
+    EntryCase{"20261-09-28", K::NotADate, QDate(), ""},
+    EntryCase{"2026-09-280", K::NotADate, QDate(), ""},
     EntryCase{"28/09/2026", K::NotADate, QDate(), ""},
     EntryCase{"٢٨.٠٩.٢٠٢٦", K::NotADate, QDate(), ""}, // Arabic-Indic digits
     EntryCase{"", K::NotADate, QDate(), ""},
