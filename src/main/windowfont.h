@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QString>
 
 /// The family the window is drawn with: Selvoran's own mended copy of the Tahoma face that Wine
@@ -9,4 +10,12 @@
 inline QString windowFontFamily()
 {
     return QStringLiteral("Selvoran Tahoma");
+}
+
+/// The window's face at the size its layout is drawn for: 11 pixels, 8 points at 96 pixels per inch.
+inline QFont windowFont()
+{
+    QFont font(windowFontFamily());
+    font.setPixelSize(11);
+    return font;
 }
