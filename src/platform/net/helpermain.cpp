@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include "platform/net/serve.h"
@@ -16,6 +17,9 @@ int main(int argc, char **)
         std::fputs("selvoran-net: Selvoran's internet helper; Selvoran starts it itself\n", stderr);
         return 2;
     }
+    // Programs the helper's libraries start (the desktop's proxy settings have helpers of their
+    // own) must not hold the control socket open after the helper has gone.
+    fcntl(platform::net::wire::controlFd, F_SETFD, FD_CLOEXEC);
     // A program that goes while an answer is on its way must not end the helper with a signal.
     std::signal(SIGPIPE, SIG_IGN);
     return platform::net::serveProgram(platform::net::wire::controlFd);
