@@ -30,6 +30,7 @@
 #include "support/rawserver.h"
 #include "support/rows.h"
 #include "support/shownerrors.h"
+#include "windowtest.h"
 
 using namespace std::chrono_literals;
 using testsupport::closedPort;
@@ -156,12 +157,7 @@ private:
         form->setArchiveBaseURL(QString::fromStdString(m_archive->url(kArchiveFolder)));
         return form;
     }
-    static bool showAndActivate(TSelvoranForm &form)
-    {
-        form.show();
-        QApplication::setActiveWindow(&form);
-        return QTest::qWaitForWindowActive(&form);
-    }
+    static bool showAndActivate(TSelvoranForm &form) { return windowtest::showAndActivate(form); }
     static void waitForRun(const TSelvoranForm &form)
     {
         QTRY_VERIFY_WITH_TIMEOUT(!form.fetchUnderWay(), 20000);

@@ -37,6 +37,7 @@
 #include "support/rawserver.h"
 #include "support/rows.h"
 #include "support/shownerrors.h"
+#include "windowtest.h"
 
 using namespace std::chrono_literals;
 using platform::ui::DBNavigator;
@@ -97,8 +98,7 @@ private:
     // A window whose start-up fetch never runs, its URL box pointed at the loopback server.
     std::unique_ptr<TSelvoranForm> quietForm()
     {
-        auto form = std::make_unique<TSelvoranForm>();
-        form->LoaderTimer->stop();
+        auto form = windowtest::quietForm();
         form->EditURL->setText(QString::fromStdString(m_server->url("/today.xml")));
         return form;
     }
@@ -112,12 +112,7 @@ private:
     {
         QTRY_VERIFY_WITH_TIMEOUT(!form.fetchUnderWay(), 20000);
     }
-    void showAndActivate(TSelvoranForm &form)
-    {
-        form.show();
-        QApplication::setActiveWindow(&form);
-        QVERIFY(QTest::qWaitForWindowActive(&form));
-    }
+    void showAndActivate(TSelvoranForm &form) { QVERIFY(windowtest::showAndActivate(form)); }
 
 private slots:
     void initTestCase()

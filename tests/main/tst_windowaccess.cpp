@@ -30,6 +30,7 @@
 #include "support/fixtures.h"
 #include "support/qtestmain.h"
 #include "support/shownerrors.h"
+#include "windowtest.h"
 
 using platform::ui::DBNavigator;
 
@@ -137,19 +138,8 @@ class TestWindowAccess : public QObject
 private:
     testsupport::ShownErrors m_shown;
 
-    // A window whose start-up fetch never runs.
-    std::unique_ptr<TSelvoranForm> quietForm()
-    {
-        auto form = std::make_unique<TSelvoranForm>();
-        form->LoaderTimer->stop();
-        return form;
-    }
-    static bool showAndActivate(TSelvoranForm &form)
-    {
-        form.show();
-        QApplication::setActiveWindow(&form);
-        return QTest::qWaitForWindowActive(&form);
-    }
+    static std::unique_ptr<TSelvoranForm> quietForm() { return windowtest::quietForm(); }
+    static bool showAndActivate(TSelvoranForm &form) { return windowtest::showAndActivate(form); }
     static QWidget *pressOnFocus(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
         QTest::keyClick(QApplication::focusWidget(), key, modifiers);

@@ -29,6 +29,7 @@
 #include "support/httpserver.h"
 #include "support/qtestmain.h"
 #include "support/shownerrors.h"
+#include "windowtest.h"
 
 using testsupport::HttpServer;
 using testsupport::ShownErrors;
@@ -63,18 +64,8 @@ class TestWindowCommands : public QObject
 private:
     ShownErrors m_shown;
 
-    static std::unique_ptr<TSelvoranForm> quietForm()
-    {
-        auto form = std::make_unique<TSelvoranForm>();
-        form->LoaderTimer->stop();
-        return form;
-    }
-    static bool showAndActivate(TSelvoranForm &form)
-    {
-        form.show();
-        QApplication::setActiveWindow(&form);
-        return QTest::qWaitForWindowActive(&form);
-    }
+    static std::unique_ptr<TSelvoranForm> quietForm() { return windowtest::quietForm(); }
+    static bool showAndActivate(TSelvoranForm &form) { return windowtest::showAndActivate(form); }
     static void closePopups()
     {
         while (QWidget *popup = QApplication::activePopupWidget())
