@@ -13,8 +13,6 @@
 #include <QResource>
 #include <QTranslator>
 
-#include "main/windowfont.h"
-
 #ifndef SELVORAN_VERSION
 #error "SELVORAN_VERSION must come from the build"
 #endif
@@ -71,9 +69,5 @@ void setUpApplication(QApplication &app)
     QApplication::setApplicationVersion(QStringLiteral(SELVORAN_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("selvoran"));
     loadTurkishTranslation(app);
-    // Message boxes and dialogs are drawn in the window's face too. Widgets lay their text out
-    // with the application's face while they are made, before they take their window's: with the
-    // desktop's face as the application's, it would be loaded for that alone.
-    if (registerBuiltInFonts().contains(windowFontFamily()))
-        QApplication::setFont(windowFont());
+    registerBuiltInFonts();
 }

@@ -96,6 +96,13 @@ void bindHandler(TSelvoranForm *form, Sender *sender, Signal signal, void (TSelv
     QObject::connect(sender, signal, form, [form, sender, handler] { guarded([&] { (form->*handler)(sender); }); });
 }
 
+QFont windowFont()
+{
+    QFont font(windowFontFamily());
+    font.setPixelSize(11); // 8 pt at 96 pixels per inch, the size the layout is drawn for
+    return font;
+}
+
 } // namespace
 
 QString homePageURL()

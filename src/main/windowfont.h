@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QFont>
 #include <QString>
 
 /// The family the window is drawn with: Selvoran's own mended copy of the Tahoma face that Wine
@@ -10,12 +9,4 @@
 inline QString windowFontFamily()
 {
     return QStringLiteral("Selvoran Tahoma");
-}
-
-/// The window's face at the size its layout is drawn for: 11 pixels, 8 points at 96 pixels per inch.
-inline QFont windowFont()
-{
-    QFont font(windowFontFamily());
-    font.setPixelSize(11);
-    return font;
 }
