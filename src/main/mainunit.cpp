@@ -43,6 +43,7 @@
 #include "platform/ui/dbgrid.h"
 #include "platform/ui/dbnavigator.h"
 #include "platform/ui/errordisplay.h"
+#include "platform/ui/fileicon.h"
 #include "platform/ui/firstpaint.h"
 #include "platform/ui/linklabel.h"
 #include "platform/ui/statuslabel.h"
@@ -82,10 +83,10 @@ platform::data::Table &defineColumns(platform::data::Table &table)
 
 QIcon selvoranIcon()
 {
-    QIcon icon;
+    QList<platform::ui::IconFile> files;
     for (int size : {16, 24, 32, 48, 128, 256})
-        icon.addFile(QStringLiteral(":/icons/selvoran-%1.png").arg(size), QSize(size, size));
-    return icon;
+        files.append({QSize(size, size), QStringLiteral(":/icons/selvoran-%1.png").arg(size)});
+    return platform::ui::iconFromFiles(std::move(files));
 }
 
 // Runs `handler` of the window with `sender` as its sender whenever `signal` fires, through the

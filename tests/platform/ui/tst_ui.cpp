@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QMessageBox>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
@@ -20,6 +21,7 @@
 #include "platform/ui/dbgrid.h"
 #include "platform/ui/dbnavigator.h"
 #include "platform/ui/errordisplay.h"
+#include "platform/ui/fileicon.h"
 #include "platform/ui/linklabel.h"
 #include "support/navigator.h"
 #include "support/qtestmain.h"
@@ -103,6 +105,40 @@ private slots:
     }
 
     // Whatever a handler raises is shown once with the application's title and goes no further.
+    // The icon read from files: each size from its own file (a size between from the next larger
+    // file, scaled down; none larger than the largest), and a fresh image each time, none kept.
+    void iconFromFilesReadsEachImageAnew()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const auto writeImage = [&folder](int size, Qt::GlobalColor colour) {
+            QImage image(size, size, QImage::Format_ARGB32);
+            image.fill(colour);
+            const QString path = folder.filePath(QStringLiteral("icon-%1.png").arg(size));
+            return image.save(path) ? path : QString();
+        };
+        const QString small = writeImage(16, Qt::red);
+        const QString large = writeImage(64, Qt::blue);
+        QVERIFY(!small.isEmpty() && !large.isEmpty());
+        const QIcon icon = platform::ui::iconFromFiles({{QSize(64, 64), large}, {QSize(16, 16), small}});
+        QVERIFY(!icon.isNull());
+        QCOMPARE(icon.availableSizes(), (QList<QSize>{QSize(16, 16), QSize(64, 64)}));
+
+        const struct
+        {
+            int asked;
+            int got;
+            QColor colour;
+        } cases[] = {{16, 16, Qt::red}, {12, 12, Qt::red}, {32, 32, Qt::blue}, {64, 64, Qt::blue}, {128, 64, Qt::blue}};
+        for (const auto &c : cases) {
+            const QImage image = icon.pixmap(QSize(c.asked, c.asked)).toImage();
+            QCOMPARE(image.size(), QSize(c.got, c.got));
+            QCOMPARE(image.pixelColor(c.got / 2, c.got / 2), c.colour);
+        }
+        QVERIFY(icon.pixmap(QSize(64, 64)).cacheKey() != icon.pixmap(QSize(64, 64)).cacheKey());
+        QVERIFY(platform::ui::iconFromFiles({}).isNull());
+    }
+
     void guardedShowsEveryKindOfError()
     {
         ShownErrors shown;
