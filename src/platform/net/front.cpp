@@ -1,6 +1,8 @@
 // The program's side of net.h: each call goes to the internet helper (see helper.h).
 #include "platform/net/helper.h"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <condition_variable>
 #include <csignal>
@@ -74,6 +76,24 @@ struct Entry
     std::uint64_t remote = 0;
 };
 
+// One value of a response head as the helper answered for it (see wire::headLevels).
+struct HeadValue
+{
+    bool ok = false;
+    Error error = Error::none;
+    std::uint64_t length = 0;
+    std::uint32_t index = 0;
+    std::string text;
+};
+
+// What the front keeps of a request's exchange: the head's values that came with sendRequest()'s
+// answer, and body bytes read ahead that its caller has not taken yet.
+struct Exchange
+{
+    std::optional<std::array<HeadValue, std::size(wire::headLevels)>> head;
+    std::string readAhead;
+};
+
 struct TestSettings
 {
     std::chrono::milliseconds connect{0}, idle{0}, exchange{0};
@@ -89,6 +109,7 @@ struct Front
     std::optional<Helper> helper;
     std::uint64_t lastGeneration = 0;
     std::map<std::uint64_t, Entry> handles;
+    std::map<std::uint64_t, Exchange> exchanges; // of the open requests
     std::uint64_t lastNumber = 0;
     std::chrono::milliseconds idleTime = 20s;
     TestSettings testSettings;
@@ -513,6 +534,7 @@ bool closeHandle(Handle handle)
             return fail(Error::invalidHandle);
         entry = it->second;
         f.handles.erase(it);
+        f.exchanges.erase(reinterpret_cast<std::uintptr_t>(handle));
         // A handle opened in a helper that has ended, or a session never used in the running one,
         // needs no helper to close. Otherwise the helper is held for the call.
         if (entry.remote == 0 || !f.helper || f.helper->generation != entry.generation) {
@@ -622,14 +644,106 @@ bool sendRequest(Handle request, std::string_view headers, std::string_view opti
     std::optional<wire::Reader> in =
         ask(target->generation, callOf(Op::sendRequest).u64(target->remote).text(headers).text(optional), answer);
     release(target->generation);
-    return in && result(*in);
+    if (!in || !result(*in))
+        return false;
+    const Error error = t_lastError;
+    std::array<HeadValue, std::size(wire::headLevels)> head;
+    for (HeadValue &value : head) {
+        value.ok = in->u8() != 0;
+        value.error = static_cast<Error>(in->u32());
+        value.length = in->u64();
+        value.index = in->u32();
+        value.text = in->text();
+    }
+    if (!in->good())
+        return fail(Error::internalError);
+    Front &f = front();
+    std::lock_guard lock(f.mutex);
+    const auto number = reinterpret_cast<std::uintptr_t>(request);
+    if (f.handles.count(number) != 0) {
+        Exchange &exchange = f.exchanges[number];
+        exchange.head = std::move(head);
+        exchange.readAhead.clear();
+    }
+    t_lastError = error;
+    return true;
 }
+
+namespace {
+
+// The answer to queryInfo() from the head that came with the request's sendRequest(), when it
+// holds one for this call (index 0, and a buffer large enough for a value found); otherwise the
+// helper is asked.
+std::optional<bool> headAnswer(Handle request, InfoLevel level, char *buffer, std::size_t &length,
+                               std::uint32_t &index)
+{
+    const auto *const known = std::find(std::begin(wire::headLevels), std::end(wire::headLevels), level);
+    if (known == std::end(wire::headLevels) || index != 0)
+        return std::nullopt;
+    Front &f = front();
+    std::lock_guard lock(f.mutex);
+    const auto it = f.exchanges.find(reinterpret_cast<std::uintptr_t>(request));
+    if (it == f.exchanges.end() || !it->second.head)
+        return std::nullopt;
+    const HeadValue &value = (*it->second.head)[static_cast<std::size_t>(known - std::begin(wire::headLevels))];
+    if (!value.ok) {
+        length = value.length;
+        return fail(value.error);
+    }
+    if (buffer == nullptr || length <= value.text.size())
+        return std::nullopt;
+    std::memcpy(buffer, value.text.data(), value.text.size());
+    buffer[value.text.size()] = '\0';
+    length = value.length;
+    index = value.index;
+    t_lastError = value.error;
+    return true;
+}
+
+// Body bytes read ahead for request, into buffer; none when there are none.
+std::optional<std::size_t> takeReadAhead(Handle request, char *buffer, std::size_t size)
+{
+    Front &f = front();
+    std::lock_guard lock(f.mutex);
+    const auto it = f.exchanges.find(reinterpret_cast<std::uintptr_t>(request));
+    if (it == f.exchanges.end() || it->second.readAhead.empty())
+        return std::nullopt;
+    std::string &ahead = it->second.readAhead;
+    const std::size_t taken = std::min(size, ahead.size());
+    if (taken > 0)
+        std::memcpy(buffer, ahead.data(), taken);
+    ahead.erase(0, taken);
+    return taken;
+}
+
+std::size_t readAheadSize(Handle request)
+{
+    Front &f = front();
+    std::lock_guard lock(f.mutex);
+    const auto it = f.exchanges.find(reinterpret_cast<std::uintptr_t>(request));
+    return it == f.exchanges.end() ? 0 : it->second.readAhead.size();
+}
+
+void keepReadAhead(Handle request, std::string_view bytes)
+{
+    Front &f = front();
+    std::lock_guard lock(f.mutex);
+    const auto number = reinterpret_cast<std::uintptr_t>(request);
+    if (f.handles.count(number) != 0) // not closed meanwhile
+        f.exchanges[number].readAhead.append(bytes);
+}
+
+} // namespace
 
 bool queryInfo(Handle request, InfoLevel level, char *buffer, std::size_t &length, std::uint32_t &index)
 {
     const std::optional<Entry> target = use(request, Kind::request);
     if (!target)
         return false;
+    if (const std::optional<bool> known = headAnswer(request, level, buffer, length, index)) {
+        release(target->generation);
+        return *known;
+    }
     std::string answer;
     std::optional<wire::Reader> in = ask(target->generation,
                                          callOf(Op::queryInfo)
@@ -664,6 +778,11 @@ bool queryDataAvailable(Handle request, std::size_t &available)
     const std::optional<Entry> target = use(request, Kind::request);
     if (!target)
         return false;
+    if (const std::size_t ahead = readAheadSize(request); ahead > 0) {
+        release(target->generation);
+        available = ahead;
+        return true;
+    }
     std::string answer;
     std::optional<wire::Reader> in = ask(target->generation, callOf(Op::queryDataAvailable).u64(target->remote), answer);
     release(target->generation);
@@ -684,18 +803,28 @@ bool readFile(Handle request, char *buffer, std::size_t size, std::size_t &read)
         release(target->generation);
         return fail(Error::invalidParameter);
     }
+    if (const std::optional<std::size_t> taken = takeReadAhead(request, buffer, size)) {
+        release(target->generation);
+        read = *taken;
+        return true;
+    }
+    // The helper answers with what it has at once, never waiting for more than the caller asked
+    // for, so asking for more costs no time; what the caller did not ask for is kept for it.
+    const std::size_t asked = size == 0 ? 0 : std::min(std::max(size, wire::readAhead), wire::maxChunk);
     std::string answer;
-    std::optional<wire::Reader> in = ask(target->generation, callOf(Op::readFile).u64(target->remote).u64(size), answer);
+    std::optional<wire::Reader> in = ask(target->generation, callOf(Op::readFile).u64(target->remote).u64(asked), answer);
     release(target->generation);
     if (!in)
         return false;
     const bool ok = result(*in);
     const std::string bytes = in->text();
-    if (!in->good() || bytes.size() > size)
+    if (!in->good() || bytes.size() > asked)
         return fail(Error::internalError);
-    if (!bytes.empty())
-        std::memcpy(buffer, bytes.data(), bytes.size());
-    read = bytes.size();
+    read = std::min(size, bytes.size());
+    if (read > 0)
+        std::memcpy(buffer, bytes.data(), read);
+    if (bytes.size() > read)
+        keepReadAhead(request, std::string_view(bytes).substr(read));
     return ok;
 }
 

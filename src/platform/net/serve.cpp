@@ -47,6 +47,26 @@ wire::Writer answerHandle(Handle handle)
     return out;
 }
 
+// The values of the response head a caller reads at once after sending (wire::headLevels), each
+// as queryInfo() gives it for index 0 with a buffer large enough: they go with sendRequest()'s
+// answer, which saves the program a round trip for each.
+void answerHead(Handle request, wire::Writer &out)
+{
+    for (const InfoLevel level : wire::headLevels) {
+        std::vector<char> buffer(8192);
+        std::size_t length = buffer.size();
+        std::uint32_t index = 0;
+        bool ok = queryInfo(request, level, buffer.data(), length, index);
+        if (!ok && lastError() == Error::insufficientBuffer && length <= wire::maxChunk) {
+            buffer.resize(length);
+            index = 0;
+            ok = queryInfo(request, level, buffer.data(), length, index);
+        }
+        out.u8(ok ? 1 : 0).u32(static_cast<std::uint32_t>(lastError())).u64(length).u32(index);
+        out.text(ok ? std::string_view(buffer.data(), length) : std::string_view());
+    }
+}
+
 // Makes the call a frame asks for; false when the frame is not a call.
 bool call(wire::Reader &in, wire::Writer &out)
 {
@@ -90,7 +110,10 @@ bool call(wire::Reader &in, wire::Writer &out)
         const Handle request = handleOf(in.u64());
         const std::string headers = in.text();
         const std::string optional = in.text();
-        out = answer(in.good() && sendRequest(request, headers, optional));
+        const bool ok = in.good() && sendRequest(request, headers, optional);
+        out = answer(ok);
+        if (ok)
+            answerHead(request, out);
         break;
     }
     case Op::queryInfo: {

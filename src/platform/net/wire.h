@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/net/net.h"
+
 // How the program and the internet helper talk: over local stream sockets, in frames of a 32-bit
 // length and that many bytes. Both ends are the same build on the same machine, so numbers go in
 // the machine's own byte order.
@@ -31,6 +33,13 @@ enum class Op : std::uint8_t {
     setTimeouts,
     addCaCertificate,
 };
+
+/// The response head's values that sendRequest()'s answer carries (see serve.cpp), in this order.
+inline constexpr InfoLevel headLevels[] = {InfoLevel::statusCode, InfoLevel::rawHeadersCrlf, InfoLevel::setCookie};
+
+/// How many body bytes the program asks for at least when it reads, keeping what its caller did
+/// not ask for yet: a body then crosses in few round trips.
+inline constexpr std::size_t readAhead = std::size_t{64} << 10;
 
 /// Where the helper finds its control socket.
 inline constexpr int controlFd = 3;

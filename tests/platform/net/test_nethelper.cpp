@@ -13,6 +13,8 @@
 #include <future>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -162,6 +164,59 @@ TEST(NetHelper, CallsReachTheHelperStartedInTheBackground)
     net::setTimeoutsForTesting(0ms, 200ms);
     EXPECT_EQ(get(session.get(), silent.port(), "/slow.xml"), failure(net::Error::timeout));
     net::setTimeoutsForTesting(0ms, 0ms);
+}
+
+// Reads the body in pieces of `piece` bytes: the bytes read, and the error that ended the body
+// (none at its end).
+std::pair<std::string, net::Error> readInPieces(net::Handle request, std::size_t piece)
+{
+    std::string body;
+    std::vector<char> buffer(piece);
+    for (;;) {
+        std::size_t available = 0;
+        if (!net::queryDataAvailable(request, available))
+            return {body, net::lastError()};
+        std::size_t read = 0;
+        if (!net::readFile(request, buffer.data(), buffer.size(), read))
+            return {body, net::lastError()};
+        if (read == 0)
+            return {body, net::Error::none};
+        if (available == 0 || read > piece)
+            return {body + " (wrong sizes)", net::Error::internalError};
+        body.append(buffer.data(), read);
+    }
+}
+
+// The front takes a body from the helper in large pieces and hands it on in the caller's: every
+// byte arrives once and in order, and a body cut short still gives every byte before the cut,
+// then the error.
+TEST(NetHelper, BodiesCrossWholeWhateverTheCallersPieces)
+{
+    const std::string body = testsupport::RawServer::body(300000);
+    const testsupport::RawServer whole(testsupport::answer(testsupport::response("200 OK", "", body)));
+    const testsupport::RawServer cut([](testsupport::RawConnection &connection) {
+        connection.readRequest();
+        connection.send("HTTP/1.1 200 OK\r\nContent-Length: 300000\r\n\r\n");
+        connection.sendPattern(0, 100000);
+        connection.pause(100ms);
+        connection.reset();
+    });
+    const net::UniqueHandle session(net::openSession());
+    for (const std::size_t piece : {std::size_t{1000}, std::size_t{8192}, std::size_t{1} << 20}) {
+        for (const testsupport::RawServer *server : {&whole, &cut}) {
+            const net::UniqueHandle connection(net::connect(session.get(), "127.0.0.1", server->port(), 0));
+            const net::UniqueHandle request(net::openRequest(connection.get(), "GET", "/", "", 0, 0));
+            ASSERT_TRUE(net::sendRequest(request.get(), {}, {})) << static_cast<unsigned>(net::lastError());
+            const auto [read, error] = readInPieces(request.get(), piece);
+            if (server == &whole) {
+                EXPECT_EQ(error, net::Error::none) << piece;
+                EXPECT_TRUE(read == body) << piece << ": " << read.size() << " bytes";
+            } else {
+                EXPECT_NE(error, net::Error::none) << piece;
+                EXPECT_TRUE(read == body.substr(0, 100000)) << piece << ": " << read.size() << " bytes";
+            }
+        }
+    }
 }
 
 TEST(NetHelper, ClosingAHandleEndsACallBlockedOnAnotherThread)
