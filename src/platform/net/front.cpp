@@ -644,8 +644,14 @@ bool sendRequest(Handle request, std::string_view headers, std::string_view opti
     std::optional<wire::Reader> in =
         ask(target->generation, callOf(Op::sendRequest).u64(target->remote).text(headers).text(optional), answer);
     release(target->generation);
-    if (!in || !result(*in))
-        return false;
+    if (!in || !result(*in)) {
+        // Nothing of an earlier exchange on this request answers for this one.
+        const Error error = t_lastError;
+        Front &f = front();
+        std::lock_guard lock(f.mutex);
+        f.exchanges.erase(reinterpret_cast<std::uintptr_t>(request));
+        return fail(error);
+    }
     const Error error = t_lastError;
     std::array<HeadValue, std::size(wire::headLevels)> head;
     for (HeadValue &value : head) {
