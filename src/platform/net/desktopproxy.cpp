@@ -1,6 +1,8 @@
 #include "platform/net/desktopproxy.h"
 
 #include <cstdlib>
+#include <memory>
+#include <mutex>
 #include <string_view>
 
 #include <proxy.h>
@@ -29,6 +31,30 @@ constexpr ProxyKind usableKinds[] = {
     {"http", "http"},       {"https", "https"},     {"socks", "socks5h"}, {"socks5", "socks5h"},
     {"socks4", "socks4"},   {"socks4a", "socks4a"}, {"socks5h", "socks5h"},
 };
+
+// The set-up prepareDesktopProxy() makes, until the first DesktopProxy to set itself up takes
+// it. Its lock is held while it is being made, so that a lookup arriving meanwhile waits for it
+// instead of starting a second settings helper.
+struct PreparedFactory
+{
+    std::mutex mutex;
+    bool claimed = false; // a DesktopProxy has set itself up: nothing more is made ahead
+    std::unique_ptr<pxProxyFactory_, ProxyFactoryDeleter> factory;
+};
+
+PreparedFactory &preparedFactory()
+{
+    static PreparedFactory prepared;
+    return prepared;
+}
+
+std::unique_ptr<pxProxyFactory_, ProxyFactoryDeleter> claimPreparedFactory()
+{
+    PreparedFactory &prepared = preparedFactory();
+    std::lock_guard lock(prepared.mutex);
+    prepared.claimed = true;
+    return std::move(prepared.factory);
+}
 
 } // namespace
 
@@ -64,9 +90,19 @@ std::string curlProxyOf(const char *const *proxies)
     return {};
 }
 
-void DesktopProxy::FactoryDeleter::operator()(pxProxyFactory_ *factory) const
+void ProxyFactoryDeleter::operator()(pxProxyFactory_ *factory) const
 {
     px_proxy_factory_free(factory);
+}
+
+void prepareDesktopProxy()
+{
+    if (proxyVariablesSet())
+        return;
+    PreparedFactory &prepared = preparedFactory();
+    std::lock_guard lock(prepared.mutex);
+    if (!prepared.claimed && !prepared.factory)
+        prepared.factory.reset(px_proxy_factory_new());
 }
 
 DesktopProxy::~DesktopProxy() = default;
@@ -79,7 +115,9 @@ std::string DesktopProxy::proxyFor(const std::string &url)
         // Tried once: a factory that cannot be made now will not be made on the next request
         // either, and each attempt loads the modules again.
         m_setUp = true;
-        m_factory.reset(px_proxy_factory_new());
+        m_factory = claimPreparedFactory();
+        if (!m_factory)
+            m_factory.reset(px_proxy_factory_new());
     }
     if (!m_factory)
         return {};

@@ -18,10 +18,17 @@ namespace platform::net {
 /// does not count: it names no proxy. libcurl honours it on top of the desktop's answer.
 bool proxyVariablesSet();
 
+// Frees a libproxy factory (and so stops what it started).
+struct ProxyFactoryDeleter
+{
+    void operator()(pxProxyFactory_ *factory) const;
+};
+
 /// The desktop's proxy settings for one session. libproxy is set up on the first lookup, on the
 /// thread that makes it, and kept until this object goes: setting it up loads libproxy's modules
 /// and, in a GNOME session, starts its settings helper process (a process of ours, stopped and
-/// reaped when the factory is freed). Lookups from several threads take turns.
+/// reaped when the factory is freed). Lookups from several threads take turns. The first object
+/// of the process to set itself up takes the set-up prepareDesktopProxy() made, when there is one.
 class DesktopProxy
 {
 public:
@@ -36,15 +43,17 @@ public:
     std::string proxyFor(const std::string &url);
 
 private:
-    struct FactoryDeleter
-    {
-        void operator()(pxProxyFactory_ *factory) const;
-    };
-
     std::mutex m_mutex;
     bool m_setUp = false;
-    std::unique_ptr<pxProxyFactory_, FactoryDeleter> m_factory;
+    std::unique_ptr<pxProxyFactory_, ProxyFactoryDeleter> m_factory;
 };
+
+/// Sets libproxy up ahead of the first lookup, on the calling thread, when the proxy variables
+/// name no proxy: loads its modules and, in a GNOME session, starts its settings helper, which
+/// there takes some 60 ms; but looks no URL up (a lookup may fetch a PAC file). The first
+/// DesktopProxy of the process to set itself up takes this set-up, waiting for it while it is
+/// being made, and owns it from then on. Does nothing once a DesktopProxy has set itself up.
+void prepareDesktopProxy();
 
 /// The first entry of libproxy's answer (a list ended by a null pointer) that libcurl can use, as
 /// CURLOPT_PROXY takes it: empty for "direct://", the entry itself for an http or https proxy,

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/net/desktopproxy.h"
 #include "platform/net/net.h"
 #include "platform/net/truststore.h"
 #include "platform/net/wire.h"
@@ -200,11 +201,15 @@ int serveProgram(int control)
     setTimeoutsForTesting(connect, idle, exchange);
     if (!caFile.empty())
         addCaCertificateForTesting(caFile);
-    try {
-        // The TLS library's set-up and the trust store, while the program waits for its first call.
-        std::thread(prepareTls).detach();
-    } catch (const std::system_error &) {
-        // The first exchange does it instead.
+    // While the program waits for its first call: the TLS library's set-up and the trust store,
+    // and beside them the desktop's proxy settings (in a GNOME session libproxy starts a settings
+    // helper of its own, which takes longer than the rest).
+    for (void (*prepare)() : {prepareTls, prepareDesktopProxy}) {
+        try {
+            std::thread(prepare).detach();
+        } catch (const std::system_error &) {
+            // The first exchange does it instead.
+        }
     }
     while (wire::UniqueFd socket = wire::receiveDescriptor(control)) {
         try {

@@ -1,6 +1,7 @@
 #include "platform/net/desktopproxy.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -108,33 +109,35 @@ std::string manualProxy(const std::string &kind, std::uint16_t port,
 
 const std::string noProxy = "[system/proxy]\nmode='none'\n";
 
+// How many processes run libproxy's settings helper for the configuration folder given.
+int runningSettingsHelpers(const fs::path &configFolder)
+{
+    const std::string marker = "XDG_CONFIG_HOME=" + configFolder.string();
+    int live = 0;
+    std::error_code error;
+    for (const fs::directory_entry &entry : fs::directory_iterator("/proc", error)) {
+        if (entry.path().filename().string().find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        auto read = [&entry](const char *name) {
+            std::ifstream in(entry.path() / name, std::ios::binary);
+            return std::string(std::istreambuf_iterator<char>(in), {});
+        };
+        // A zombie has no command line any more; only a process that runs counts.
+        if (read("cmdline").find("pxgsettings") != std::string::npos &&
+            read("environ").find(marker) != std::string::npos)
+            ++live;
+    }
+    return live;
+}
+
 // Waits up to 2 s for the processes running libproxy's settings helper for the configuration
 // folder given to end; true when none is left. libproxy starts the helper through a shell and,
 // when its factory is freed, stops and reaps that shell; the helper then sees its input close
 // and ends by itself.
 bool settingsHelpersEnd(const fs::path &configFolder)
 {
-    const std::string marker = "XDG_CONFIG_HOME=" + configFolder.string();
-    auto running = [&marker] {
-        int live = 0;
-        std::error_code error;
-        for (const fs::directory_entry &entry : fs::directory_iterator("/proc", error)) {
-            if (entry.path().filename().string().find_first_not_of("0123456789") !=
-                std::string::npos)
-                continue;
-            auto read = [&entry](const char *name) {
-                std::ifstream in(entry.path() / name, std::ios::binary);
-                return std::string(std::istreambuf_iterator<char>(in), {});
-            };
-            // A zombie has no command line any more; only a process that runs counts.
-            if (read("cmdline").find("pxgsettings") != std::string::npos &&
-                read("environ").find(marker) != std::string::npos)
-                ++live;
-        }
-        return live;
-    };
     const auto deadline = std::chrono::steady_clock::now() + 2s;
-    while (running() > 0) {
+    while (runningSettingsHelpers(configFolder) > 0) {
         if (std::chrono::steady_clock::now() > deadline)
             return false;
         std::this_thread::sleep_for(20ms);
@@ -304,6 +307,52 @@ TEST_F(DesktopProxyTest, ThreadsOfOneSessionShareItsSettings)
     }
     EXPECT_EQ(proxy.requests().size(), 4u);
     EXPECT_TRUE(settingsHelpersEnd(folder));
+}
+
+// libproxy set up ahead of the first lookup, as the internet helper does while the program waits
+// for its start-up timer: the settings helper runs before anything is asked, the first session's
+// lookup takes that set-up instead of starting a second one, and it goes when that session goes.
+// With a proxy variable set, nothing is set up ahead. Each case runs in a process of its own,
+// where no session has set libproxy up yet.
+TEST_F(DesktopProxyTest, SetUpAheadServesTheFirstSession)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    RawServer proxy(answer(response("200 OK", "", "desktop proxy")));
+    for (const bool variableSet : {false, true}) {
+        SCOPED_TRACE(variableSet ? "proxy variable set" : "no proxy variable");
+        const std::string url = variableSet ? proxy.url() + "/today.xml" : "http://rates.invalid/today.xml";
+        EXPECT_EXIT(
+            {
+                const GnomeProxySettings desktop(manualProxy("http", proxy.port()));
+                ScopedEnvironment variables;
+                if (variableSet)
+                    variables.set("http_proxy", proxy.url());
+                net::prepareDesktopProxy();
+                const int ahead = runningSettingsHelpers(desktop.folder());
+                const bool nothingAsked = proxy.requests().empty();
+                int whileOpen = -1;
+                std::string body;
+                {
+                    const net::UniqueHandle session(net::openSession());
+                    const net::UniqueHandle connection(net::connect(session.get(), "rates.invalid", 0, 0));
+                    const net::UniqueHandle request(net::openRequest(
+                        connection.get(), "GET", variableSet ? url : "/today.xml", "HTTP/1.1", 0, 0));
+                    char buffer[64];
+                    std::size_t count = 0;
+                    if (net::sendRequest(request.get(), "", "") &&
+                        net::readFile(request.get(), buffer, sizeof buffer, count))
+                        body.assign(buffer, count);
+                    whileOpen = runningSettingsHelpers(desktop.folder());
+                }
+                const bool ended = settingsHelpersEnd(desktop.folder());
+                std::fprintf(stderr, "ahead %d, nothing asked %d, body %s, while open %d, ended %d\n", ahead,
+                             nothingAsked, body.c_str(), whileOpen, ended);
+                // libproxy runs its settings helper through a shell: a set-up may count two.
+                const bool setUpAhead = variableSet ? ahead == 0 : ahead > 0;
+                std::exit(setUpAhead && nothingAsked && body == "desktop proxy" && whileOpen == ahead && ended ? 0 : 1);
+            },
+            testing::ExitedWithCode(0), "");
+    }
 }
 
 // What of libproxy's answer reaches libcurl: the first entry libcurl can use, "direct://" and
