@@ -377,6 +377,30 @@ std::uint64_t askHandle(std::uint64_t generation, const wire::Writer &call)
     return in->u64();
 }
 
+// Closes the helper's handle remote in the helper of generation, for a caller that has no use for
+// the answer: this thread's last error stays as it was.
+void closeRemote(std::uint64_t generation, std::uint64_t remote)
+{
+    const Error error = t_lastError;
+    std::string answer;
+    ask(generation, callOf(Op::closeHandle).u64(remote), answer);
+    t_lastError = error;
+}
+
+// A handle of the front for a connection or request just opened as remote in the helper of
+// generation, which the caller holds busy: the hold passes to the new handle, and the helper stays
+// while it is open. When it cannot be enrolled, the helper's object is closed and the hold let go.
+Handle enrolOpened(Kind kind, std::uint64_t generation, std::uint64_t remote)
+{
+    try {
+        return enrol(Entry{kind, generation, remote});
+    } catch (const std::bad_alloc &) {
+        closeRemote(generation, remote);
+        release(generation);
+        return failHandle(Error::outOfMemory);
+    }
+}
+
 // The helper's session behind session in the helper of generation, opened there on first use;
 // 0 when the session has been closed meanwhile or the helper refused.
 std::uint64_t sessionIn(std::uint64_t number, std::uint64_t generation)
@@ -411,12 +435,8 @@ std::uint64_t sessionIn(std::uint64_t number, std::uint64_t generation)
             it->second.remote = remote = opened;
         }
     }
-    if (unused != 0) {
-        const Error error = t_lastError;
-        std::string answer;
-        ask(generation, callOf(Op::closeHandle).u64(unused), answer);
-        t_lastError = error;
-    }
+    if (unused != 0)
+        closeRemote(generation, unused);
     return remote;
 }
 
@@ -596,15 +616,7 @@ Handle connect(Handle session, std::string_view host, std::uint16_t port, std::u
         release(*generation);
         return nullptr;
     }
-    // The hold passes to the connection: the helper stays while it is open.
-    try {
-        return enrol(Entry{Kind::connection, *generation, remote});
-    } catch (const std::bad_alloc &) {
-        std::string answer;
-        ask(*generation, callOf(Op::closeHandle).u64(remote), answer);
-        release(*generation);
-        return failHandle(Error::outOfMemory);
-    }
+    return enrolOpened(Kind::connection, *generation, remote);
 }
 
 Handle openRequest(Handle connection, std::string_view method, std::string_view object,
@@ -624,15 +636,7 @@ Handle openRequest(Handle connection, std::string_view method, std::string_view 
         release(target->generation);
         return nullptr;
     }
-    // The hold passes to the request: the helper stays while it is open.
-    try {
-        return enrol(Entry{Kind::request, target->generation, remote});
-    } catch (const std::bad_alloc &) {
-        std::string answer;
-        ask(target->generation, callOf(Op::closeHandle).u64(remote), answer);
-        release(target->generation);
-        return failHandle(Error::outOfMemory);
-    }
+    return enrolOpened(Kind::request, target->generation, remote);
 }
 
 bool sendRequest(Handle request, std::string_view headers, std::string_view optional)
