@@ -3,44 +3,24 @@
 // Closing the window ends the loop (the last window closed quits), and the window's destruction
 // cancels a fetch under way and closes the internet session. SIGTERM and SIGINT close the window
 // the same way.
-// libcurl and the libraries it brings are not linked into the program: they live in the internet
-// helper, a process of its own, started once the window is on screen.
+// The internet layer is linked in: what its first exchange needs (libcurl's and the TLS library's
+// set-up, the trust store, the desktop's proxy settings) is made on threads of its own just after
+// the window's first paint, while the start-up timer runs.
 #include <QApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QLineEdit>
 
 #include "app/commandline.h"
 #include "app/quitonsignal.h"
 #include "app/startup.h"
 #include "main/mainunit.h"
-#include "platform/net/helper.h"
 #include "platform/net/net.h"
 #include "platform/ui/firstpaint.h"
-
-namespace {
-
-// The internet helper: under the library folder of the prefix the program is installed in, or,
-// in the build tree, beside the program. When neither holds it, the first place is named in the
-// error.
-std::string internetHelperPath()
-{
-    const QString programDir = QCoreApplication::applicationDirPath();
-    const QString installed =
-        QDir::cleanPath(programDir + QStringLiteral("/" SELVORAN_NET_HELPER_DIR_FROM_PROGRAM "/" SELVORAN_NET_HELPER_NAME));
-    const QString beside = QDir::cleanPath(programDir + QStringLiteral("/" SELVORAN_NET_HELPER_NAME));
-    const QString &path = !QFileInfo::exists(installed) && QFileInfo::exists(beside) ? beside : installed;
-    return QFile::encodeName(path).toStdString();
-}
-
-} // namespace
 
 int main(int argc, char *argv[])
 {
     if (const std::optional<int> answered = answerInformationRequest(argc, argv)) // needs no display
         return *answered;
-    const platform::net::GlobalInit internetLayer; // before any internet call, gone after the last
+    platform::net::GlobalInit internetLayer; // before any internet call, gone after the last
     std::jthread fontConfig = warmUpFontConfig(); // while the application connects to the display
     QApplication app(argc, argv);                 // takes Qt's own options out of the command line
     if (fontConfig.joinable())
@@ -49,15 +29,15 @@ int main(int argc, char *argv[])
     if (const std::optional<int> refused = refuseBadCommandLine(line, QApplication::arguments().value(0)))
         return *refused;
     setUpApplication(app);
-    platform::net::setHelperPath(internetHelperPath());
     const QuitOnSignal quitOnSignal;
     TSelvoranForm SelvoranForm;
     // Before the event loop runs, so the start-up fetch takes it.
     if (line.start)
         SelvoranForm.EditURL->setText(*line.start);
-    // The internet helper starts, and sets libcurl and its TLS library up, while the start-up timer
-    // runs, so the first exchange finds it ready; the window's first paint waits for none of it.
-    platform::ui::afterFirstPaint(SelvoranForm, [] { platform::net::startHelperInBackground(); });
+    // The internet layer's set-up runs while the start-up timer does, so the first exchange finds
+    // it ready; the window's first paint waits for none of it. An exchange that starts before the
+    // set-up has ended waits for the part it needs.
+    platform::ui::afterFirstPaint(SelvoranForm, [&internetLayer] { internetLayer.prepareInBackground(); });
     SelvoranForm.show();
     return QApplication::exec();
 }

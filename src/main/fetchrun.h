@@ -86,6 +86,8 @@ public:
     /// Outcome::cancelled set (unless the run had already come to an end).
     void cancel();
 
+    /// What the run was started with.
+    const FetchSettings &settings() const { return m_settings; }
     /// The dated run's walk; nothing for a run of a URL.
     const std::optional<DayWalk> &walk() const { return m_walk; }
     /// The host the URL (or the archive) names (the URL itself when it names none), for progress texts.

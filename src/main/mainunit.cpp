@@ -5,7 +5,6 @@
 #include <limits>
 #include <memory>
 
-#include <malloc.h>
 
 #include <QAction>
 #include <QApplication>
@@ -22,7 +21,6 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
-#include <QShortcut>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
@@ -33,7 +31,6 @@
 #include "main/bulletindate.h"
 #include "main/datepopup.h"
 #include "main/fetchrun.h"
-#include "main/keptrates.h"
 #include "main/rateexport.h"
 #include "main/ratesaddress.h"
 #include "main/ratetable.h"
@@ -59,10 +56,7 @@ namespace {
 constexpr int kClientWidth = 641;
 constexpr int kClientHeight = 347;
 constexpr int kLoaderInterval = 100; // ms from the window's creation to the first fetch
-constexpr int kProgressInterval = 100; // ms between looks at a running exchange
-constexpr int kProgressDelayTicks = 2; // a run shorter than this many looks shows no progress
 constexpr char kEmptyURLError[] = "URL boş olamaz!";
-constexpr char kConnectionError[] = "Bağlantı sırasında hata oluştu!";
 constexpr int kLinkRight = 625;      // the link's right edge lines up with the grid's
 
 // Widths of the grid's columns, indexed by RateColumn; 0 takes a width that fits the title.
@@ -130,6 +124,13 @@ TSelvoranForm::TSelvoranForm(QWidget *parent)
     : QWidget(parent), CDSKurlar(kRateTableName), DSKurlar(defineColumns(CDSKurlar)),
       m_cacheFolder(BulletinCache::defaultFolder()), m_archiveBase(QString::fromLatin1(kArchiveBaseURL))
 {
+    // The start-up timer runs from the moment the window's creation begins; its one tick is
+    // handled by the event loop, so not before the window is shown.
+    LoaderTimer = new QTimer(this);
+    LoaderTimer->setObjectName(QStringLiteral("LoaderTimer"));
+    LoaderTimer->setInterval(kLoaderInterval);
+    LoaderTimer->setTimerType(Qt::PreciseTimer);
+    LoaderTimer->start();
     CDSKurlarDovizKodu = &CDSKurlar.field(DovizKodu);
     CDSKurlarBirim = &CDSKurlar.field(Birim);
     CDSKurlarDovizCinsi = &CDSKurlar.field(DovizCinsi);
@@ -145,7 +146,7 @@ TSelvoranForm::TSelvoranForm(QWidget *parent)
 
 TSelvoranForm::~TSelvoranForm()
 {
-    m_run.reset(); // cancels a run under way and waits for its worker, which ends promptly
+    m_fetch->abandon(); // the run's exchange goes before the session it runs over
     guarded([this] { FormDestroy(this); });
     // The grid and navigator (children, deleted after the members) must not reach the data
     // source or the table once these are gone.
@@ -228,21 +229,8 @@ void TSelvoranForm::createControls()
     LabelBulletin->setGeometry(152, 320, LabelHome->x() - 8 - 152, 13);
     LabelBulletin->setPurpose(QStringLiteral("Bülten tarihi ve numarası"));
 
-    m_progressTimer = new QTimer(this);
-    m_progressTimer->setInterval(kProgressInterval);
-    connect(m_progressTimer, &QTimer::timeout, this, &TSelvoranForm::showProgress);
-    // Esc cancels a run wherever the focus is in the window; with no run it is left alone.
-    m_cancelShortcut = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    m_cancelShortcut->setContext(Qt::WindowShortcut);
-    m_cancelShortcut->setEnabled(false);
-    connect(m_cancelShortcut, &QShortcut::activated, this, &TSelvoranForm::cancelFetch);
-
-    LoaderTimer = new QTimer(this);
-    LoaderTimer->setObjectName(QStringLiteral("LoaderTimer"));
-    LoaderTimer->setInterval(kLoaderInterval);
-    LoaderTimer->setTimerType(Qt::PreciseTimer);
-
     m_commands = new WindowCommands(this, EditURL, DBGridKurlar);
+    m_fetch = new FetchController(*this, FetchControls{this, EditURL, ButtonFetch, LabelBulletin, m_commands}, this);
     connect(m_commands->copyRow, &QAction::triggered, this,
             [this] { guarded([this] { QGuiApplication::clipboard()->setText(DBGridKurlar->currentRowText()); }); });
     connect(m_commands->copyAll, &QAction::triggered, this, [this] { guarded([this] { copyAllRates(); }); });
@@ -278,7 +266,6 @@ void TSelvoranForm::FormCreate(QObject *)
     // Without a session every fetch ends in the connection message; nothing to do here.
     OpenInternetSession();
     FeedFormat = platform::text::feedFormat();
-    LoaderTimer->start();
 }
 
 void TSelvoranForm::FormDestroy(QObject *)
@@ -314,102 +301,28 @@ FetchSettings TSelvoranForm::fetchSettings() const
 
 void TSelvoranForm::startRun(std::unique_ptr<FetchRun> run)
 {
-    connect(run.get(), &FetchRun::finished, this, [this] {
-        guarded([this] { finishFetch(); });
-        // After the connection message, which the user sees first, the last rates kept.
-        if (std::exchange(m_fallBackToKept, false))
-            guarded([this] { showKeptBulletin(); });
-    });
-    // The exchange starts first: the window's own changes below (the busy cursor is read from
-    // the cursor theme the first time) then overlap it. Its end reaches this thread as a queued
-    // call, after all of them.
-    run->start();
-    m_run = std::move(run);
-    // A disabled button cannot keep the focus. Left to itself it would pass it on to the grid,
-    // whose old rows are about to go; the URL box, where a failed run is mended, takes it instead.
-    if (ButtonFetch->hasFocus())
-        EditURL->setFocus(Qt::OtherFocusReason);
-    ButtonFetch->setEnabled(false);
-    m_commands->setFetching(true);
-    m_focusAtStart = focusWidget();
-    m_typedDuringRun = false;
-    qApp->installEventFilter(this);
-    setCursor(Qt::BusyCursor);
-    m_cancelShortcut->setEnabled(true);
-    m_progressTicks = 0;
-    m_progressTimer->start();
+    m_fetch->start(std::move(run));
 }
 
 bool TSelvoranForm::fetchUnderWay() const
 {
-    return m_run != nullptr;
+    return m_fetch->underWay();
 }
 
 void TSelvoranForm::cancelFetch()
 {
-    if (m_run)
-        m_run->cancel();
+    m_fetch->cancel();
 }
 
-// The rest of the fetch command, on the window's thread once the worker is done: the table
-// changes here, in one go, or not at all.
-void TSelvoranForm::finishFetch()
+bool TSelvoranForm::hasRows() const
 {
-    if (!m_run)
-        return;
-    // Declared first, so the run (and its request) goes after the clean-up below has run.
-    const std::unique_ptr<FetchRun> run = std::move(m_run);
-    const auto cleanup = qScopeGuard([this] { endFetch(); });
-    FetchRun::Outcome outcome = run->takeOutcome();
-    if (outcome.cancelled)
-        return;
-    if (outcome.failure)
-        std::rethrow_exception(outcome.failure);
-    if (outcome.nothingFound)
-        throw platform::Exception(nothingFoundMessage(*run->walk()).toStdString());
-    if (!outcome.rates) {
-        // No body, or one cut short by a broken exchange, is the connection's fault.
-        if (outcome.bodyTooLarge || outcome.body.empty() || outcome.executeResult != 0) {
-            m_fallBackToKept = CDSKurlar.rowCount() == 0;
-            throw platform::Exception(kConnectionError);
-        }
-        throw platform::Exception(outcome.readError);
-    }
-    m_shown = ShownBulletin{outcome.rates->bulletin, {}, false};
-    if (run->walk() && outcome.foundDay != run->walk()->from)
-        m_shown.askedDay = run->walk()->from;
-    StoreRates(*outcome.rates, CDSKurlar);
-    const bool userMoved = m_typedDuringRun || focusWidget() != m_focusAtStart;
-    if (!userMoved)
-        DBGridKurlar->setFocus();
+    return CDSKurlar.rowCount() > 0;
 }
 
-// The clean-up of every run: the button comes back, the busy state ends, the bulletin shows again.
-void TSelvoranForm::endFetch()
+void TSelvoranForm::showRates(const RatesDocument &rates, const ShownBulletin &shown)
 {
-    // Once the run is gone, the memory its body and the parsed document took is free but still
-    // held by the allocator (much of it in the worker thread's own arena): hand it back to the
-    // system, so that an idle window holds only its table.
-    QTimer::singleShot(0, this, [] { malloc_trim(0); });
-    qApp->removeEventFilter(this);
-    m_progressTimer->stop();
-    m_cancelShortcut->setEnabled(false);
-    unsetCursor();
-    ButtonFetch->setEnabled(true);
-    m_commands->setFetching(false);
-    showBulletin();
-}
-
-// The newest kept bulletin that loads, in place of the empty grid of a failed fetch.
-void TSelvoranForm::showKeptBulletin()
-{
-    BulletinCache cache(m_cacheFolder);
-    std::optional<KeptRates> kept = newestKeptRates(cache, FeedFormat);
-    if (!kept)
-        return;
-    m_shown = ShownBulletin{kept->rates.bulletin, {}, true};
-    const auto show = qScopeGuard([this] { showBulletin(); });
-    StoreRates(kept->rates, CDSKurlar);
+    m_shown = shown;
+    StoreRates(rates, CDSKurlar);
 }
 
 void TSelvoranForm::showBulletin()
@@ -417,25 +330,9 @@ void TSelvoranForm::showBulletin()
     LabelBulletin->setText(bulletinText(m_shown));
 }
 
-// What the running exchange is doing, in the bottom row. A quick fetch never shows it.
-void TSelvoranForm::showProgress()
+void TSelvoranForm::focusRows()
 {
-    if (!m_run || ++m_progressTicks < kProgressDelayTicks)
-        return;
-    if (m_run->walk()) {
-        if (const QDate day = m_run->dayTried(); day.isValid())
-            LabelBulletin->setText(QStringLiteral("Deneniyor: %1…").arg(dateText(day)));
-        return;
-    }
-    const QString host = QString::fromStdString(m_run->host());
-    if (m_run->stage() != TExchangeStage::Receiving) {
-        LabelBulletin->setText(QStringLiteral("Bağlanıyor: %1…").arg(host));
-        return;
-    }
-    const double kib = static_cast<double>(m_run->receivedBytes()) / 1024.0;
-    const QLocale locale;
-    LabelBulletin->setText(kib < 1024.0 ? QStringLiteral("Alınıyor… %1 KB").arg(locale.toString(qRound64(kib)))
-                                        : QStringLiteral("Alınıyor… %1 MB").arg(locale.toString(kib / 1024.0, 'f', 1)));
+    DBGridKurlar->setFocus();
 }
 
 void TSelvoranForm::copyAllRates()
@@ -489,18 +386,6 @@ void TSelvoranForm::stepBulletin(WalkDirection direction)
     }
     EditURL->setText(dateText(walk.from));
     startRun(std::make_unique<FetchRun>(walk, fetchSettings()));
-}
-
-bool TSelvoranForm::eventFilter(QObject *watched, QEvent *event)
-{
-    // Keys typed into this window during a run: the user has taken over the keyboard, so the run
-    // must not move the focus when it ends. A key is counted where it is first delivered, at the
-    // focus widget, not again as it travels up to the parents (as the Enter that started the run
-    // does once the URL box has handled it).
-    if (event->type() == QEvent::KeyPress && watched == QApplication::focusWidget() &&
-        static_cast<QWidget *>(watched)->window() == this)
-        m_typedDuringRun = true;
-    return QWidget::eventFilter(watched, event);
 }
 
 void TSelvoranForm::closeEvent(QCloseEvent *event)

@@ -12,12 +12,12 @@
 //   CDSKurlar --(rateexport)--> the clipboard, a CSV file (WindowCommands: menus and shortcuts)
 //
 // A run's exchanges, its look into the kept bulletins and the reading of its body happen on a
-// worker thread (FetchRun), so the window keeps painting and answering; everything else, the
-// table's change included, happens on the window's thread, in one go when the worker is done. One
-// run at a time; Esc or closing the window cancels it. A run that fails with the connection
-// message while the grid is empty is followed by the newest kept bulletin (keptrates), marked as
-// a kept copy. Every handler that Qt calls runs through the application's error display, so a
-// raised platform::Exception is shown and the window stays usable.
+// worker thread (FetchRun), so the window keeps painting and answering; the run's life on the
+// window's thread (busy state, progress, Esc, the outcome turned into rows or a message, the kept
+// bulletin after a failure on an empty grid) is FetchController's, which hands the rows back here
+// in one go. One run at a time; Esc or closing the window cancels it. Every handler that Qt calls
+// runs through the application's error display, so a raised platform::Exception is shown and the
+// window stays usable.
 
 #include <functional>
 #include <memory>
@@ -28,6 +28,7 @@
 
 #include "main/bulletinlabel.h"
 #include "main/bulletinwalk.h"
+#include "main/fetchcontroller.h"
 #include "main/ratereader.h"
 #include "platform/data/table.h"
 #include "platform/text/formatsettings.h"
@@ -40,7 +41,6 @@ class WindowCommands;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QShortcut;
 class QTimer;
 
 namespace platform::ui {
@@ -61,7 +61,7 @@ QString homePageURL();
 /// with its navigator, the bulletin's date and number, and the link to the maker's home page; the
 /// grid's and the URL box's context menus. Creating it opens the internet session and arms the
 /// start-up fetch; destroying it closes the session.
-class TSelvoranForm : public QWidget
+class TSelvoranForm : public QWidget, private FetchReceiver
 {
     Q_OBJECT
 public:
@@ -146,30 +146,24 @@ protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool event(QEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void createControls();
     void centreOnScreen();
     FetchSettings fetchSettings() const;
     void startRun(std::unique_ptr<FetchRun> run);
-    void finishFetch();
-    void endFetch();
-    void showKeptBulletin();
-    void showProgress();
-    void showBulletin();
+
+    // FetchReceiver: what a run brings, shown.
+    bool hasRows() const override;
+    void showRates(const RatesDocument &rates, const ShownBulletin &shown) override;
+    void showBulletin() override;
+    void focusRows() override;
 
     ShownBulletin m_shown;
     QString m_cacheFolder;
     QString m_archiveBase;
     WindowCommands *m_commands = nullptr;
-    std::unique_ptr<FetchRun> m_run;
-    bool m_fallBackToKept = false;
-    QTimer *m_progressTimer = nullptr;
-    int m_progressTicks = 0;
-    QShortcut *m_cancelShortcut = nullptr;
-    QWidget *m_focusAtStart = nullptr;
-    bool m_typedDuringRun = false;
+    FetchController *m_fetch = nullptr;
     bool m_shownOnce = false;
     bool m_frameCentrePending = false;
     QPoint m_requestedPos;

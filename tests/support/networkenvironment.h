@@ -23,6 +23,9 @@ public:
     NetworkTestEnvironment(const NetworkTestEnvironment &) = delete;
     NetworkTestEnvironment &operator=(const NetworkTestEnvironment &) = delete;
 
+    /// The process-wide state of the network layer this environment owns.
+    platform::net::GlobalInit &internetLayer() { return *m_internetLayer; }
+
 private:
     std::optional<platform::net::GlobalInit> m_internetLayer;
 };

@@ -9,6 +9,7 @@
 #include "platform/net/headers.h"
 #include "platform/net/registry.h"
 #include "platform/net/request.h"
+#include "platform/net/settings.h"
 #include "platform/net/url.h"
 
 // The public calls of net.h on handles: each looks its handle up in the registry and hands the
@@ -102,6 +103,7 @@ Handle openRequest(Handle connection, std::string_view method, std::string_view 
         std::string url;
         if (!requestUrl(target->host, target->port, (flags & flagSecure) != 0, object, url))
             return Handle{nullptr};
+        setUpCurl(); // the request's handles are libcurl's
         return enrol(std::make_shared<Request>(std::move(url), std::move(verb), httpVersion,
                                                (flags & flagNoAutoRedirect) == 0,
                                                target->desktopProxy));

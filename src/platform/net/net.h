@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <thread>
 
 // A small blocking HTTP(S) client layer over libcurl, shaped as a handle-based internet interface:
 // a session, a connection (host and port) under it, a request under that. Every call blocks the
@@ -89,8 +90,11 @@ struct UrlParts
     std::string extra;
 };
 
-/// Owns libcurl's process-wide initialisation: create one in main() (and in each test main)
-/// before any other call of this layer, and let it die after the last one.
+/// Owns libcurl's process-wide state: create one in main() (and in each test main) before any
+/// other call of this layer, and let it die after the last one. Creating it sets nothing up:
+/// libcurl's global initialisation is made once, by prepareInBackground() or by the first request
+/// opened, whichever comes first; a request opened while the set-up is being made waits for it.
+/// The destructor waits for the background set-up to end, then undoes libcurl's initialisation.
 class GlobalInit
 {
 public:
@@ -98,6 +102,17 @@ public:
     ~GlobalInit();
     GlobalInit(const GlobalInit &) = delete;
     GlobalInit &operator=(const GlobalInit &) = delete;
+
+    /// Sets up, on threads of their own, what the first exchange needs: libcurl's global
+    /// initialisation, the TLS library and the shared trust store, and (when the proxy variables
+    /// name no proxy) libproxy's factory for the desktop's settings. Sends nothing. Returns at
+    /// once; later calls do nothing. Whatever a thread could not be started for is done by the
+    /// first exchange itself.
+    void prepareInBackground();
+
+private:
+    std::jthread m_tls;
+    std::jthread m_desktopProxy;
 };
 
 /// Opens a session. Returns none on failure.

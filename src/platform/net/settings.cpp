@@ -1,10 +1,14 @@
 #include "platform/net/settings.h"
 
+#include <atomic>
 #include <mutex>
+#include <system_error>
 
 #include <curl/curl.h>
 
+#include "platform/net/desktopproxy.h"
 #include "platform/net/net.h"
+#include "platform/net/truststore.h"
 
 namespace platform::net {
 
@@ -29,14 +33,51 @@ Settings currentSettings()
     return g_settings;
 }
 
-GlobalInit::GlobalInit()
+namespace {
+
+// libcurl's global initialisation, made at most once in the process.
+std::once_flag g_curlSetUpOnce;
+std::atomic<bool> g_curlSetUp{false};
+
+} // namespace
+
+void setUpCurl()
 {
-    curl_global_init(CURL_GLOBAL_DEFAULT);
+    // call_once makes a second caller wait until the first one's initialisation has ended.
+    std::call_once(g_curlSetUpOnce, [] {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        g_curlSetUp = true;
+    });
 }
+
+GlobalInit::GlobalInit() = default;
 
 GlobalInit::~GlobalInit()
 {
-    curl_global_cleanup();
+    // The set-up threads use libcurl's and OpenSSL's state, which the clean-up below tears down.
+    if (m_tls.joinable())
+        m_tls.join();
+    if (m_desktopProxy.joinable())
+        m_desktopProxy.join();
+    if (g_curlSetUp)
+        curl_global_cleanup();
+}
+
+void GlobalInit::prepareInBackground()
+{
+    if (m_tls.joinable() || m_desktopProxy.joinable())
+        return;
+    try {
+        m_tls = std::jthread([] {
+            setUpCurl();
+            prepareTls();
+        });
+        // libproxy's set-up (in a GNOME session it starts a settings helper, some 60 ms) does not
+        // wait for the TLS library's.
+        m_desktopProxy = std::jthread(prepareDesktopProxy);
+    } catch (const std::system_error &) {
+        // No thread to spare: the first exchange makes the set-up itself.
+    }
 }
 
 void setTimeoutsForTesting(milliseconds connect, milliseconds idle, milliseconds exchange)

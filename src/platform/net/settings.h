@@ -18,4 +18,8 @@ struct Settings
 /// A copy of the settings as they are now; safe from any thread.
 Settings currentSettings();
 
+/// Makes libcurl's global initialisation, once; a caller that comes while another thread makes it
+/// waits for it to end. Called before the first libcurl handle is made.
+void setUpCurl();
+
 } // namespace platform::net
