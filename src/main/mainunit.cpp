@@ -20,11 +20,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
-#include <QScreen>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
-#include <QWindow>
 
 #include "internet/internet.h"
 #include "main/bulletincache.h"
@@ -39,6 +37,7 @@
 #include "platform/core/exception.h"
 #include "platform/ui/dbgrid.h"
 #include "platform/ui/dbnavigator.h"
+#include "platform/ui/centring.h"
 #include "platform/ui/errordisplay.h"
 #include "platform/ui/fileicon.h"
 #include "platform/ui/firstpaint.h"
@@ -141,6 +140,10 @@ TSelvoranForm::TSelvoranForm(QWidget *parent)
     DSKurlar.setObjectName(QStringLiteral("DSKurlar"));
 
     createControls();
+    platform::ui::centreWhenFirstShown(*this);
+    // Decoding the icon's six images (up to 256 pixels) takes longer than drawing the whole
+    // window: the window manager gets them just after the window's first paint, not before it.
+    platform::ui::afterFirstPaint(*this, [this] { setWindowIcon(selvoranIcon()); });
     guarded([this] { FormCreate(this); });
 }
 
@@ -427,48 +430,4 @@ void TSelvoranForm::LoadRates(std::string_view text)
     m_shown = ShownBulletin{document.bulletin, {}, false};
     const auto show = qScopeGuard([this] { showBulletin(); });
     StoreRates(document, CDSKurlar);
-}
-
-void TSelvoranForm::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (!m_shownOnce) {
-        m_shownOnce = true;
-        // Decoding the icon's six images (up to 256 pixels) takes longer than drawing the whole
-        // window: the window manager gets them just after the window's first paint, not before it.
-        platform::ui::afterFirstPaint(*this, [this] { setWindowIcon(selvoranIcon()); });
-        centreOnScreen();
-    }
-}
-
-// Centres the whole window, frame included, on its screen's available area. The window manager
-// frames the window only once it is mapped: until then the frame counts as nothing, and when its
-// size becomes known the window is centred again, once, unless it has been moved meanwhile.
-void TSelvoranForm::centreOnScreen()
-{
-    QWindow *window = windowHandle();
-    const QScreen *screen = this->screen();
-    if (!window || !screen)
-        return;
-    const QMargins frame = window->frameMargins();
-    const QSize outer = size().grownBy(frame);
-    const QRect area = screen->availableGeometry();
-    m_requestedPos = area.topLeft() + QPoint((area.width() - outer.width()) / 2, (area.height() - outer.height()) / 2);
-    m_frameCentrePending = frame.isNull();
-    window->setFramePosition(m_requestedPos);
-}
-
-bool TSelvoranForm::event(QEvent *event)
-{
-    const bool result = QWidget::event(event);
-    if (m_frameCentrePending && (event->type() == QEvent::Move || event->type() == QEvent::WindowActivate)) {
-        const QWindow *window = windowHandle();
-        if (window && !window->frameMargins().isNull()) {
-            m_frameCentrePending = false;
-            // Depending on the platform the request placed the frame or the client area there.
-            if (window->framePosition() == m_requestedPos || window->position() == m_requestedPos)
-                centreOnScreen();
-        }
-    }
-    return result;
 }

@@ -143,13 +143,10 @@ public:
     void setArchiveBaseURL(const QString &url) { m_archiveBase = url; }
 
 protected:
-    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
-    bool event(QEvent *event) override;
 
 private:
     void createControls();
-    void centreOnScreen();
     FetchSettings fetchSettings() const;
     void startRun(std::unique_ptr<FetchRun> run);
 
@@ -164,7 +161,4 @@ private:
     QString m_archiveBase;
     WindowCommands *m_commands = nullptr;
     FetchController *m_fetch = nullptr;
-    bool m_shownOnce = false;
-    bool m_frameCentrePending = false;
-    QPoint m_requestedPos;
 };
