@@ -15,7 +15,7 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "main/bulletincache.h"
+#include "main/bulletinstore.h"
 #include "main/bulletindate.h"
 #include "main/keptrates.h"
 #include "main/windowcommands.h"
@@ -143,8 +143,10 @@ void FetchController::end()
 // The newest kept bulletin that loads, in place of the empty grid of a failed fetch.
 void FetchController::showKeptBulletin()
 {
-    BulletinCache cache(m_lastSettings.cacheFolder);
-    std::optional<KeptRates> kept = newestKeptRates(cache, m_lastSettings.format);
+    if (!m_lastSettings.keeper)
+        return;
+    const std::unique_ptr<BulletinStore> store = m_lastSettings.keeper->openStore();
+    std::optional<KeptRates> kept = newestKeptRates(*store);
     if (!kept)
         return;
     const auto show = qScopeGuard([this] { m_receiver.showBulletin(); });

@@ -2,7 +2,8 @@
 
 #include <utility>
 
-#include "main/bulletincache.h"
+#include <QScopeGuard>
+
 #include "main/bulletindate.h"
 #include "main/keptrates.h"
 #include "platform/core/exception.h"
@@ -112,22 +113,30 @@ void FetchRun::fetchOnce(Outcome &outcome)
 
 void FetchRun::fetchWalk(Outcome &outcome)
 {
-    BulletinCache cache(m_settings.cacheFolder);
+    std::unique_ptr<BulletinStore> store = m_settings.keeper ? m_settings.keeper->openStore() : nullptr;
+    const auto reportProblem = qScopeGuard([&] {
+        if (store)
+            m_settings.keeper->report(store->problem());
+    });
     for (QDate day : walkDays(*m_walk)) {
         if (cancelled()) {
             outcome.cancelled = true;
             return;
         }
         m_dayTried = day.toJulianDay();
-        // A past bulletin never changes: a kept one answers without asking the bank again.
-        if (std::optional<KeptRates> kept = keptRates(cache, day, m_settings.format)) {
-            outcome = Outcome();
-            outcome.executeResult = 0;
-            outcome.body = std::move(kept->bytes);
-            outcome.rates = std::move(kept->rates);
-            outcome.foundDay = day;
-            outcome.fromCache = true;
-            return;
+        if (store) {
+            // A past bulletin never changes: a kept one answers without asking the bank again,
+            // and a day known to have none is not asked either.
+            if (std::optional<KeptRates> kept = keptRates(*store, day)) {
+                outcome = Outcome();
+                outcome.executeResult = 0;
+                outcome.rates = std::move(kept->rates);
+                outcome.foundDay = day;
+                outcome.fromCache = true;
+                return;
+            }
+            if (store->dayKept(day) == DayKept::NoBulletin)
+                continue;
         }
         exchange(archiveURL(day, m_walk->archiveBase).toStdString(), outcome);
         if (outcome.cancelled)
@@ -135,11 +144,15 @@ void FetchRun::fetchWalk(Outcome &outcome)
         switch (judgeAnswer(outcome.executeResult, m_lastStatus, outcome.rates.has_value())) {
         case DayAnswer::Found:
             outcome.foundDay = day;
-            keep(outcome);
+            keep(outcome, day);
             return;
         case DayAnswer::Failed:
             return;
         case DayAnswer::NotFound:
+            // Only the archive's own "not found" says the day has no bulletin; an error page
+            // served otherwise may come from anywhere on the way.
+            if (m_lastStatus == 404 && m_settings.keeper)
+                m_settings.keeper->keepNoBulletin(day);
             break;
         }
     }
@@ -170,12 +183,15 @@ void FetchRun::exchange(const std::string &url, Outcome &outcome)
     }
 }
 
-void FetchRun::keep(const Outcome &outcome) const
+void FetchRun::keep(const Outcome &outcome, QDate asked) const
 {
     // Only a successful answer with rates is kept: an error page is no bulletin, and an empty
     // document would stand in for the last rates when the network is down.
-    if (!outcome.rates || !worthKeeping(*outcome.rates) || m_lastStatus < 200 || m_lastStatus > 299)
+    if (!m_settings.keeper || !outcome.rates || !worthKeeping(*outcome.rates) || m_lastStatus < 200
+        || m_lastStatus > 299)
         return;
-    if (const std::optional<QDate> day = bulletinDate(outcome.rates->bulletin.tarih))
-        BulletinCache(m_settings.cacheFolder).store(*day, outcome.body); // a failure costs only the copy
+    const std::optional<QDate> day = bulletinDate(outcome.rates->bulletin.tarih);
+    if (!day || (asked.isValid() && *day != asked))
+        return;
+    m_settings.keeper->keep(*day, *outcome.rates); // a failure costs only the copy
 }

@@ -14,6 +14,7 @@
 #include <QString>
 
 #include "internet/internet.h"
+#include "main/bulletinkeeper.h"
 #include "main/bulletinwalk.h"
 #include "main/ratereader.h"
 #include "platform/net/net.h"
@@ -28,14 +29,15 @@ struct FetchSettings
 {
     platform::net::Handle session = nullptr; ///< the internet session the exchanges go over
     platform::text::FormatSettings format;   ///< the number format rates are read with
-    QString cacheFolder;                     ///< where bulletins are kept (BulletinCache); empty: nowhere
+    std::shared_ptr<BulletinKeeper> keeper;  ///< where bulletins are kept and read; none: nowhere
 };
 
 /// The network half of one fetch, on a worker thread of its own, so the window's thread stays
 /// free. A run fetches either a URL, once, or a bulletin day (a DayWalk): each day of the walk is
-/// looked up among the kept bulletins first, then asked of the archive, until one has a bulletin,
-/// one fails, or the walk's days run out. A bulletin with rates that came from the network is
-/// kept under its own day.
+/// looked up in the store first (a kept bulletin answers, a day recorded without one is passed
+/// over), then asked of the archive, until one has a bulletin, one fails, or the walk's days run
+/// out. A bulletin with rates that came from the network is handed to the keeper under its own
+/// day, and so is a day the archive answered "not found".
 ///
 /// Created, started, cancelled, read and destroyed on the owner's thread. The worker owns the
 /// exchanges and the outcome; it hands the outcome over under a mutex before finished() is queued
@@ -111,8 +113,9 @@ private:
     void fetchWalk(Outcome &outcome);
     /// One exchange for `url`: fills the exchange's part of `outcome` and reads its body.
     void exchange(const std::string &url, Outcome &outcome);
-    /// Keeps the body of `outcome` under its bulletin's day, when its rates are worth keeping.
-    void keep(const Outcome &outcome) const;
+    /// Hands the rates of `outcome` to the keeper under its bulletin's day, when they are worth
+    /// keeping; `asked` is the day a dated run asked for (its bulletin must be that day's).
+    void keep(const Outcome &outcome, QDate asked = QDate()) const;
     /// A fresh request for the next exchange, made the one that cancel() reaches.
     TRequest &newRequest();
     bool cancelled() const;

@@ -2,35 +2,16 @@
 
 #include <utility>
 
-#include "platform/core/exception.h"
-
-bool worthKeeping(const RatesDocument &rates)
+std::optional<KeptRates> keptRates(BulletinStore &store, QDate day)
 {
-    return !rates.rows.empty();
-}
-
-std::optional<KeptRates> keptRates(BulletinCache &cache, QDate day, const platform::text::FormatSettings &format)
-{
-    std::optional<std::string> bytes = cache.load(day);
-    if (!bytes)
+    std::optional<RatesDocument> rates = store.load(day);
+    if (!rates || !worthKeeping(*rates))
         return std::nullopt;
-    try {
-        RatesDocument rates = ReadRates(*bytes, format);
-        if (worthKeeping(rates))
-            return KeptRates{day, std::move(rates), std::move(*bytes)};
-    } catch (const platform::Exception &e) {
-        if (e.message() != kTransformError)
-            throw;
-    }
-    cache.remove(day);
-    return std::nullopt;
+    return KeptRates{day, std::move(*rates)};
 }
 
-std::optional<KeptRates> newestKeptRates(BulletinCache &cache, const platform::text::FormatSettings &format)
+std::optional<KeptRates> newestKeptRates(BulletinStore &store)
 {
-    for (QDate day : cache.dates()) {
-        if (std::optional<KeptRates> kept = keptRates(cache, day, format))
-            return kept;
-    }
-    return std::nullopt;
+    const QDate newest = store.newestDay();
+    return newest.isValid() ? keptRates(store, newest) : std::nullopt;
 }

@@ -25,7 +25,9 @@
 #include <QUrl>
 
 #include "internet/internet.h"
-#include "main/bulletincache.h"
+#include "main/bulletinkeeper.h"
+#include "main/bulletinstore.h"
+#include "main/legacycache.h"
 #include "main/bulletindate.h"
 #include "main/datepopup.h"
 #include "main/fetchrun.h"
@@ -121,7 +123,7 @@ QString urlFromBox(const QString &text)
 
 TSelvoranForm::TSelvoranForm(QWidget *parent)
     : QWidget(parent), CDSKurlar(kRateTableName), DSKurlar(defineColumns(CDSKurlar)),
-      m_cacheFolder(BulletinCache::defaultFolder()), m_archiveBase(QString::fromLatin1(kArchiveBaseURL))
+      m_archiveBase(QString::fromLatin1(kArchiveBaseURL))
 {
     // The start-up timer runs from the moment the window's creation begins; its one tick is
     // handled by the event loop, so not before the window is shown.
@@ -140,6 +142,7 @@ TSelvoranForm::TSelvoranForm(QWidget *parent)
     DSKurlar.setObjectName(QStringLiteral("DSKurlar"));
 
     createControls();
+    setStorePath(BulletinStore::defaultPath(), LegacyCache::defaultFolder());
     platform::ui::centreWhenFirstShown(*this);
     // Decoding the icon's six images (up to 256 pixels) takes longer than drawing the whole
     // window: the window manager gets them just after the window's first paint, not before it.
@@ -150,6 +153,7 @@ TSelvoranForm::TSelvoranForm(QWidget *parent)
 TSelvoranForm::~TSelvoranForm()
 {
     m_fetch->abandon(); // the run's exchange goes before the session it runs over
+    m_keeper->silence();
     guarded([this] { FormDestroy(this); });
     // The grid and navigator (children, deleted after the members) must not reach the data
     // source or the table once these are gone.
@@ -299,7 +303,19 @@ void TSelvoranForm::ButtonFetchClick(QObject *)
 
 FetchSettings TSelvoranForm::fetchSettings() const
 {
-    return FetchSettings{InternetSession, FeedFormat, m_cacheFolder};
+    return FetchSettings{InternetSession, FeedFormat, m_keeper};
+}
+
+void TSelvoranForm::setStorePath(const QString &path, const QString &legacyFolder)
+{
+    if (m_keeper)
+        m_keeper->silence();
+    // What goes wrong with the store is said once, on this thread, through the error display;
+    // the window goes on showing rates without it.
+    m_keeper = std::make_shared<BulletinKeeper>(path, legacyFolder, [this](const QString &problem) {
+        QMetaObject::invokeMethod(
+            this, [problem] { platform::ui::showError(problem); }, Qt::QueuedConnection);
+    });
 }
 
 void TSelvoranForm::startRun(std::unique_ptr<FetchRun> run)

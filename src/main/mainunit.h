@@ -4,10 +4,10 @@
 //
 //   EditURL --(ButtonFetchClick)--> a URL: one TRequest, over InternetSession --> body bytes
 //           \-> a day (bulletindate): a DayWalk (bulletinwalk) over the kept bulletins
-//                (BulletinCache) and the bank's archive --> the nearest day's body bytes
+//                (BulletinStore) and the bank's archive --> the nearest day's body bytes
 //   body --(ReadRates with FeedFormat)--> StoreRates --> CDSKurlar (platform::data::Table),
-//           and the bulletin shown (bulletinlabel) --> LabelBulletin; a body with rates from the
-//           network is kept under its bulletin's day
+//           and the bulletin shown (bulletinlabel) --> LabelBulletin; rates from the network are
+//           handed to the BulletinKeeper, which writes them into the store under their day
 //   CDSKurlar --(observer)--> DSKurlar (model adapter) --> DBGridKurlar and DBNavigator1
 //   CDSKurlar --(rateexport)--> the clipboard, a CSV file (WindowCommands: menus and shortcuts)
 //
@@ -35,6 +35,7 @@
 #include "platform/ui/datasource.h"
 #include "platform/ui/statuslabel.h"
 
+class BulletinKeeper;
 class FetchRun;
 struct FetchSettings;
 class WindowCommands;
@@ -134,10 +135,12 @@ public:
     /// A file dialog by default; tests put their own answer here.
     std::function<QString(QWidget *parent, const QString &suggested)> chooseCsvPath;
 
-    /// The folder bulletins are kept in: the user's cache folder for the application unless set
-    /// (before the start-up fetch, to take part in it); empty keeps none.
-    void setCacheFolder(const QString &folder) { m_cacheFolder = folder; }
-    const QString &cacheFolder() const { return m_cacheFolder; }
+    /// The store bulletins are kept in: BulletinStore::defaultPath() unless set (before the
+    /// start-up fetch, to take part in it); an empty path keeps none. Old cache files are taken in
+    /// from `legacyFolder` (LegacyCache).
+    void setStorePath(const QString &path, const QString &legacyFolder = QString());
+    /// Who keeps the bulletins for the window and its runs.
+    const std::shared_ptr<BulletinKeeper> &keeper() const { return m_keeper; }
     /// The folder of the archive that dated fetches ask: the bank's unless set (a stand-in that
     /// answers the same paths, for tests).
     void setArchiveBaseURL(const QString &url) { m_archiveBase = url; }
@@ -157,7 +160,7 @@ private:
     void focusRows() override;
 
     ShownBulletin m_shown;
-    QString m_cacheFolder;
+    std::shared_ptr<BulletinKeeper> m_keeper;
     QString m_archiveBase;
     WindowCommands *m_commands = nullptr;
     FetchController *m_fetch = nullptr;

@@ -1,7 +1,5 @@
 // The rules of a dated fetch, without the network: which days a walk tries, how the archive's
-// answers count, what the user hears when no day has a bulletin; and kept bulletins read back as
-// rates, a damaged one removed on the way.
-#include <optional>
+// answers count, what the user hears when no day has a bulletin.
 #include <ostream>
 #include <string>
 #include <vector>
@@ -9,13 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 
 #include "main/bulletinwalk.h"
-#include "main/keptrates.h"
-#include "platform/text/formatsettings.h"
 
 void PrintTo(const QDate &date, std::ostream *os)
 {
@@ -101,77 +94,6 @@ TEST(NothingFoundMessage, NamesTheDaysTriedOrSaysThereIsNoNewerBulletin)
     EXPECT_EQ(nothingFoundMessage({kToday.addDays(1), D::Forward, kToday, {}}), QStringLiteral("Daha yeni bir bülten yok!"));
     EXPECT_EQ(nothingFoundMessage({QDate(1996, 1, 3), D::Back, kToday, {}}),
               QStringLiteral("01.01.1996 – 03.01.1996 arasında bülten bulunamadı!"));
-}
-
-std::string bulletinOf(QDate day, bool withRates = true)
-{
-    std::string text = "<Tarih_Date Tarih=\"" + day.toString(u"dd.MM.yyyy").toStdString() + "\" Bulten_No=\"2026/1\">";
-    if (withRates)
-        text += "<Currency CurrencyCode=\"USD\"><Unit>1</Unit><ForexBuying>48.9</ForexBuying></Currency>";
-    return text + "</Tarih_Date>";
-}
-
-class KeptRatesTest : public testing::Test
-{
-protected:
-    void SetUp() override { ASSERT_TRUE(m_folder.isValid()); }
-    QString path(QDate day) const { return QDir(m_folder.path()).filePath(BulletinCache::fileNameOf(day)); }
-
-    QTemporaryDir m_folder;
-    BulletinCache m_cache{m_folder.path()};
-    platform::text::FormatSettings m_format = platform::text::feedFormat();
-};
-
-// A kept bulletin reads back as rates; one that does not read, or carries no rate, is removed
-// and counts as never kept.
-TEST_F(KeptRatesTest, ReadsAKeptBulletinAndRemovesOneThatDoesNotRead)
-{
-    const QDate good(2026, 9, 25);
-    ASSERT_TRUE(m_cache.store(good, bulletinOf(good)));
-    const std::optional<KeptRates> kept = keptRates(m_cache, good, m_format);
-    ASSERT_TRUE(kept);
-    EXPECT_EQ(kept->day, good);
-    EXPECT_EQ(kept->bytes, bulletinOf(good));
-    EXPECT_EQ(kept->rates.bulletin.tarih, "25.09.2026");
-    EXPECT_EQ(kept->rates.rows.size(), 1U);
-
-    const struct
-    {
-        const char *name;
-        std::string bytes;
-    } unusable[] = {
-        {"cut short", bulletinOf(good).substr(0, 60)},
-        {"not XML", "\x1f\x8b\x08 gzip"},
-        {"no rates", bulletinOf(good, false)},
-        {"an HTML page", "<html><body>Sayfa bulunamadı</body></html>"},
-    };
-    for (const auto &u : unusable) {
-        const QDate day(2026, 9, 24);
-        ASSERT_TRUE(m_cache.store(day, u.bytes)) << u.name;
-        EXPECT_FALSE(keptRates(m_cache, day, m_format)) << u.name;
-        EXPECT_FALSE(QFile::exists(path(day))) << u.name;
-    }
-    EXPECT_FALSE(keptRates(m_cache, QDate(2026, 9, 23), m_format)); // never kept
-    EXPECT_TRUE(QFile::exists(path(good)));
-}
-
-// The newest bulletin that reads is the one shown offline; newer ones that do not read go.
-TEST_F(KeptRatesTest, NewestSkipsAndRemovesWhatDoesNotRead)
-{
-    EXPECT_FALSE(newestKeptRates(m_cache, m_format));
-    const QDate older(2026, 9, 24);
-    const QDate good(2026, 9, 25);
-    const QDate damaged(2026, 9, 28);
-    const QDate empty(2026, 9, 29);
-    ASSERT_TRUE(m_cache.store(older, bulletinOf(older)));
-    ASSERT_TRUE(m_cache.store(good, bulletinOf(good)));
-    ASSERT_TRUE(m_cache.store(damaged, bulletinOf(damaged).substr(0, 40)));
-    ASSERT_TRUE(m_cache.store(empty, ""));
-
-    const std::optional<KeptRates> newest = newestKeptRates(m_cache, m_format);
-    ASSERT_TRUE(newest);
-    EXPECT_EQ(newest->day, good);
-    EXPECT_EQ(m_cache.dates(), (std::vector<QDate>{good, older}));
 }
 
 } // namespace

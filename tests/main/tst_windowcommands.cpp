@@ -207,7 +207,7 @@ private slots:
         QVERIFY(cache.isValid());
         auto form = quietForm();
         form->setArchiveBaseURL(QString::fromStdString(archive.url("/kurlar/")));
-        form->setCacheFolder(cache.path());
+        form->setStorePath(cache.filePath(u"bulletins.sqlite"_qs));
         QVERIFY(showAndActivate(*form));
 
         form->EditURL->setText(u"27.09.2026"_qs);

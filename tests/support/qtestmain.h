@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include "support/networkenvironment.h"
@@ -8,20 +10,23 @@
 namespace testsupport {
 
 /// What XDG_CACHE_HOME holds in the Qt tests: a folder that cannot exist ("/dev/null" is no
-/// folder). A window keeps no bulletin there and finds none, so the user's own cache folder is
-/// never touched and no test sees what another kept; tests of kept bulletins give the window a
-/// temporary folder of their own (TSelvoranForm::setCacheFolder).
+/// folder). No old cache files are found there, so the user's own cache folder is never touched.
 inline constexpr char noCacheHome[] = "/dev/null/no-cache";
 
 /// The main of a Qt test executable: the network test environment for the whole run, the user's
-/// cache folder out of reach, then a QApplication made as QTEST_MAIN makes it, then `setUp` on it
-/// when given (the program's own application set-up, for tests of the window), then the test
-/// object, run by QTest::qExec.
+/// cache and data folders out of reach (XDG_DATA_HOME is a temporary folder of the run's own, where
+/// a window's store lives unless the test gives it another), then a QApplication made as
+/// QTEST_MAIN makes it, then `setUp` on it when given (the program's own application set-up, for
+/// tests of the window), then the test object, run by QTest::qExec.
 template <class Test>
 int qtestMain(int argc, char **argv, void (*setUp)(QApplication &) = nullptr)
 {
     const NetworkTestEnvironment network;
     qputenv("XDG_CACHE_HOME", noCacheHome);
+    const QTemporaryDir dataHome;
+    if (!dataHome.isValid())
+        return 1;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome.path()));
     QApplication app(argc, argv);
     QApplication::setAttribute(Qt::AA_Use96Dpi, true);
     if (setUp)

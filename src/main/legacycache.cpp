@@ -1,4 +1,4 @@
-#include "main/bulletincache.h"
+#include "main/legacycache.h"
 
 #include <algorithm>
 #include <functional>
@@ -8,8 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-
-#include "main/atomicfile.h"
 
 namespace {
 
@@ -29,31 +27,31 @@ std::optional<QDate> dateOfName(const QString &name)
         return std::nullopt;
     const QDate date = QDate::fromString(name.left(10), u"yyyy-MM-dd");
     // The round trip turns away names QDate reads leniently.
-    if (!date.isValid() || BulletinCache::fileNameOf(date) != name)
+    if (!date.isValid() || LegacyCache::fileNameOf(date) != name)
         return std::nullopt;
     return date;
 }
 
 } // namespace
 
-QString BulletinCache::defaultFolder()
+QString LegacyCache::defaultFolder()
 {
     return QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
 }
 
-BulletinCache::BulletinCache(QString folder) : m_folder(std::move(folder)) {}
+LegacyCache::LegacyCache(QString folder) : m_folder(std::move(folder)) {}
 
-QString BulletinCache::fileNameOf(QDate date)
+QString LegacyCache::fileNameOf(QDate date)
 {
     return date.toString(u"yyyy-MM-dd") + kSuffix;
 }
 
-QString BulletinCache::pathOf(QDate date) const
+QString LegacyCache::pathOf(QDate date) const
 {
     return QDir(m_folder).filePath(fileNameOf(date));
 }
 
-std::vector<QDate> BulletinCache::dates() const
+std::vector<QDate> LegacyCache::dates() const
 {
     std::vector<QDate> kept;
     if (m_folder.isEmpty()) // QDir would take the working folder
@@ -67,33 +65,7 @@ std::vector<QDate> BulletinCache::dates() const
     return kept;
 }
 
-bool BulletinCache::store(QDate date, std::string_view bytes)
-{
-    if (!date.isValid() || m_folder.isEmpty())
-        return false;
-    std::vector<QDate> kept = dates();
-    const auto newer = std::count_if(kept.begin(), kept.end(), [date](QDate other) { return other > date; });
-    if (newer >= kKeptCount)
-        return false;
-
-    if (!QDir().mkpath(m_folder))
-        return false;
-    const QString path = pathOf(date);
-    // A link under our name would have the write land wherever it leads.
-    if (QFileInfo(path).isSymLink() && !QFile::remove(path))
-        return false;
-    if (!writeFileAtomically(path, QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size()))))
-        return false;
-
-    if (std::find(kept.begin(), kept.end(), date) == kept.end())
-        kept.insert(std::upper_bound(kept.begin(), kept.end(), date, std::greater<>()), date);
-    // A file that will not go is left; the next store tries again.
-    for (std::size_t i = kKeptCount; i < kept.size(); ++i)
-        QFile::remove(pathOf(kept[i]));
-    return true;
-}
-
-std::optional<std::string> BulletinCache::load(QDate date) const
+std::optional<std::string> LegacyCache::load(QDate date) const
 {
     if (!date.isValid() || m_folder.isEmpty())
         return std::nullopt;
@@ -101,24 +73,16 @@ std::optional<std::string> BulletinCache::load(QDate date) const
     if (!isKeptFile(QFileInfo(path)))
         return std::nullopt;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxFileSize)
         return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    // The size is read again from what arrives: the file may have grown since.
+    const QByteArray bytes = file.read(kMaxFileSize + 1);
+    if (file.error() != QFileDevice::NoError || bytes.size() > kMaxFileSize)
         return std::nullopt;
     return bytes.toStdString();
 }
 
-std::optional<KeptBulletin> BulletinCache::newest() const
-{
-    for (QDate date : dates()) {
-        if (std::optional<std::string> bytes = load(date))
-            return KeptBulletin{date, std::move(*bytes)};
-    }
-    return std::nullopt;
-}
-
-bool BulletinCache::remove(QDate date)
+bool LegacyCache::remove(QDate date)
 {
     if (!date.isValid() || m_folder.isEmpty())
         return true;
