@@ -5,6 +5,8 @@
 // the same way.
 // libcurl and the libraries it brings are not linked into the program: they live in the internet
 // helper, a process of its own, started once the window is on screen.
+#include <csignal>
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -38,6 +40,9 @@ std::string internetHelperPath()
 
 int main(int argc, char *argv[])
 {
+    // A write beyond the file size limit (ulimit -f) then fails with EFBIG, and is reported like
+    // any other failed write, instead of ending the program with SIGXFSZ.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (const std::optional<int> answered = answerInformationRequest(argc, argv)) // needs no display
         return *answered;
     const platform::net::GlobalInit internetLayer; // before any internet call, gone after the last

@@ -19,10 +19,6 @@
 #include "platform/net/net.h"
 #include "platform/text/formatsettings.h"
 
-/// The most body bytes a fetch takes: a daily bulletin is about 30 KB, and no rates document
-/// comes near this. A longer body fails the exchange as it arrives.
-inline constexpr std::size_t kMaxRatesBody = std::size_t{16} << 20;
-
 /// What every run needs besides its target.
 struct FetchSettings
 {

@@ -120,7 +120,7 @@ QString csvFileName(std::optional<QDate> bulletinDate)
 
 std::optional<QString> saveCsv(const QString &path, QByteArrayView csv)
 {
-    if (writeFileAtomically(path, csv))
+    if (!writeFileAtomically(path, csv))
         return std::nullopt;
     return QStringLiteral("Dosya kaydedilemedi: %1").arg(QDir::toNativeSeparators(path));
 }

@@ -19,6 +19,7 @@
 #include "platform/data/table.h"
 
 #include "filesizelimit.h"
+#include "fullfilesystem.h"
 
 void PrintTo(const QString &text, std::ostream *os)
 {
@@ -327,5 +328,86 @@ TEST_F(SaveCsv, AFailedSaveNamesTheFileAndLeavesNoPartOfIt)
     EXPECT_EQ(readFile(earlier), "earlier");
     EXPECT_EQ(entries(), QStringList({QStringLiteral("kurlar-2026-09-28.csv"), QStringLiteral("kurlar.csv")}));
 }
+
+// A save that runs out of room, on a real full file system or against the file size limit, says
+// so and names the file; a file saved before stays as it was, and no part of the new one (nor a
+// temporary file) is left. A CSV far smaller than any write buffer must fail as surely as a large one.
+enum class Trouble
+{
+    FullDisk,
+    SizeLimit,
+};
+
+struct FailedSaveCase
+{
+    const char *name;
+    Trouble trouble;
+    bool earlier;     // a file saved before is there
+    qsizetype size;   // bytes of the new CSV
+};
+
+std::ostream &operator<<(std::ostream &os, const FailedSaveCase &c)
+{
+    return os << c.name;
+}
+
+class FailedSave : public testing::TestWithParam<FailedSaveCase>
+{
+};
+
+TEST_P(FailedSave, SaysSoAndLeavesTheEarlierFileAsItWas)
+{
+    const FailedSaveCase &c = GetParam();
+    std::optional<FullFileSystem> disk;
+    QTemporaryDir dir;
+    QString folder = dir.path();
+    if (c.trouble == Trouble::FullDisk) {
+        disk.emplace();
+        if (!disk->mounted()) {
+            GTEST_SKIP() << disk->skipReason();
+        }
+        folder = disk->path();
+    }
+    const QString file = QDir(folder).filePath(QStringLiteral("kurlar-2026-09-28.csv"));
+    const QByteArray earlier = "\xEF\xBB\xBF" "earlier;1\r\n";
+    if (c.earlier) {
+        ASSERT_EQ(saveCsv(file, earlier), std::nullopt);
+    }
+    const QStringList before = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    const QByteArray csv(c.size, 'x');
+    {
+        std::optional<FileSizeLimit> limit;
+        if (c.trouble == Trouble::FullDisk) {
+            ASSERT_TRUE(disk->fill());
+        } else {
+            limit.emplace(16);
+            ASSERT_TRUE(limit->applied());
+        }
+        EXPECT_EQ(saveCsv(file, csv), QStringLiteral("Dosya kaydedilemedi: %1").arg(file));
+    }
+    if (c.earlier)
+        EXPECT_EQ(readFile(file), earlier);
+    else
+        EXPECT_FALSE(QFileInfo::exists(file));
+    QStringList after = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    after.removeOne(QStringLiteral(".filler"));
+    EXPECT_EQ(after, before);
+
+    // With room again, the same save goes through: it was the room that was missing.
+    if (disk) {
+        ASSERT_TRUE(disk->drain());
+    }
+    EXPECT_EQ(saveCsv(file, csv), std::nullopt);
+    EXPECT_EQ(readFile(file), csv);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Troubles, FailedSave,
+    testing::Values(FailedSaveCase{"FullDiskOverAnEarlierFile", Trouble::FullDisk, true, 900},
+                    FailedSaveCase{"FullDiskNewFile", Trouble::FullDisk, false, 900},
+                    FailedSaveCase{"FullDiskLargeOverAnEarlierFile", Trouble::FullDisk, true, 100 * 1024},
+                    FailedSaveCase{"SizeLimitOverAnEarlierFile", Trouble::SizeLimit, true, 900},
+                    FailedSaveCase{"SizeLimitNewFile", Trouble::SizeLimit, false, 900}),
+    [](const testing::TestParamInfo<FailedSaveCase> &param) { return std::string(param.param.name); });
 
 } // namespace
