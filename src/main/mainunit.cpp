@@ -309,7 +309,7 @@ void TSelvoranForm::ButtonFetchClick(QObject *)
 
 FetchSettings TSelvoranForm::fetchSettings() const
 {
-    return FetchSettings{InternetSession, FeedFormat, m_cacheFolder};
+    return FetchSettings{InternetSession, FeedFormat, m_cacheFolder, m_archiveBase, CDSKurlar.rowCount() == 0};
 }
 
 void TSelvoranForm::startRun(std::unique_ptr<FetchRun> run)
@@ -317,7 +317,7 @@ void TSelvoranForm::startRun(std::unique_ptr<FetchRun> run)
     connect(run.get(), &FetchRun::finished, this, [this] {
         guarded([this] { finishFetch(); });
         // After the connection message, which the user sees first, the last rates kept.
-        if (std::exchange(m_fallBackToKept, false))
+        if (m_keptStandIn)
             guarded([this] { showKeptBulletin(); });
     });
     // The exchange starts first: the window's own changes below (the busy cursor is read from
@@ -369,8 +369,9 @@ void TSelvoranForm::finishFetch()
         throw platform::Exception(nothingFoundMessage(*run->walk()).toStdString());
     if (!outcome.rates) {
         // No body, or one cut short by a broken exchange, is the connection's fault.
-        if (outcome.bodyTooLarge || outcome.body.empty() || outcome.executeResult != 0) {
-            m_fallBackToKept = CDSKurlar.rowCount() == 0;
+        if (outcome.failedOnConnection()) {
+            if (CDSKurlar.rowCount() == 0)
+                m_keptStandIn = std::move(outcome.keptStandIn);
             throw platform::Exception(kConnectionError);
         }
         throw platform::Exception(outcome.readError);
@@ -400,11 +401,10 @@ void TSelvoranForm::endFetch()
     showBulletin();
 }
 
-// The newest kept bulletin that loads, in place of the empty grid of a failed fetch.
+// The newest kept bulletin that loads (the run read it), in place of the empty grid of a failed fetch.
 void TSelvoranForm::showKeptBulletin()
 {
-    BulletinCache cache(m_cacheFolder);
-    std::optional<KeptRates> kept = newestKeptRates(cache, FeedFormat);
+    const std::optional<KeptRates> kept = std::exchange(m_keptStandIn, std::nullopt);
     if (!kept)
         return;
     m_shown = ShownBulletin{kept->rates.bulletin, {}, true};

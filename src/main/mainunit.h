@@ -7,7 +7,7 @@
 //                (BulletinCache) and the bank's archive --> the nearest day's body bytes
 //   body --(ReadRates with FeedFormat)--> StoreRates --> CDSKurlar (platform::data::Table),
 //           and the bulletin shown (bulletinlabel) --> LabelBulletin; a body with rates from the
-//           network is kept under its bulletin's day
+//           bank (keptrates) is kept under its bulletin's day
 //   CDSKurlar --(observer)--> DSKurlar (model adapter) --> DBGridKurlar and DBNavigator1
 //   CDSKurlar --(rateexport)--> the clipboard, a CSV file (WindowCommands: menus and shortcuts)
 //
@@ -15,8 +15,8 @@
 // worker thread (FetchRun), so the window keeps painting and answering; everything else, the
 // table's change included, happens on the window's thread, in one go when the worker is done. One
 // run at a time; Esc or closing the window cancels it. A run that fails with the connection
-// message while the grid is empty is followed by the newest kept bulletin (keptrates), marked as
-// a kept copy. Every handler that Qt calls runs through the application's error display, so a
+// message while the grid is empty is followed by the newest kept bulletin (keptrates, read by the
+// run's worker), marked as a kept copy. Every handler that Qt calls runs through the application's error display, so a
 // raised platform::Exception is shown and the window stays usable.
 
 #include <functional>
@@ -28,6 +28,7 @@
 
 #include "main/bulletinlabel.h"
 #include "main/bulletinwalk.h"
+#include "main/keptrates.h"
 #include "main/ratereader.h"
 #include "platform/data/table.h"
 #include "platform/text/formatsettings.h"
@@ -164,7 +165,7 @@ private:
     QString m_archiveBase;
     WindowCommands *m_commands = nullptr;
     std::unique_ptr<FetchRun> m_run;
-    bool m_fallBackToKept = false;
+    std::optional<KeptRates> m_keptStandIn; // a failed run's stand-in, shown after its message
     QTimer *m_progressTimer = nullptr;
     int m_progressTicks = 0;
     QShortcut *m_cancelShortcut = nullptr;
