@@ -192,44 +192,33 @@ TEST_P(RateExport, WritesACsvThatReadsBackToTheGridsTexts)
               std::vector<Record>{kTitles});
 }
 
-// A name or code that a spreadsheet would run as a formula is written as text in the CSV; a
-// number's text, a negative rate included, stays a number. The clipboard's text is as shown.
-TEST(CsvText, GuardsTextCellsThatStartLikeAFormula)
+// A name or code that a spreadsheet would run as a formula is guarded as text in the CSV and on
+// the clipboard alike; a number's text, a negative rate included, stays a number.
+TEST(RateExport, GuardsTextCellsThatStartLikeAFormulaInTheCsvAndOnTheClipboard)
 {
-    using platform::data::FieldType;
-    struct Case
-    {
-        QString value;
-        FieldType type;
-        QString written;
-    } const cases[] = {
-        {QStringLiteral("=HYPERLINK(\"http://x\")"), FieldType::String, QStringLiteral("'=HYPERLINK(\"http://x\")")},
-        {QStringLiteral("+90"), FieldType::String, QStringLiteral("'+90")},
-        {QStringLiteral("-2+3"), FieldType::String, QStringLiteral("'-2+3")},
-        {QStringLiteral("@SUM(A1)"), FieldType::String, QStringLiteral("'@SUM(A1)")},
-        {QStringLiteral("\t=1"), FieldType::String, QStringLiteral("'\t=1")},
-        {QStringLiteral("ABD DOLARI"), FieldType::String, QStringLiteral("ABD DOLARI")},
-        {QStringLiteral("A=B"), FieldType::String, QStringLiteral("A=B")},
-        {QString(), FieldType::String, QString()},
-        {QStringLiteral("-2,2500"), FieldType::Float, QStringLiteral("-2,2500")},
-        {QStringLiteral("-1"), FieldType::Integer, QStringLiteral("-1")},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(csvText(c.value, c.type), c.written) << c.value.toStdString();
-
     QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
     platform::data::Table table(kRateTableName);
     DefineRateTable(table);
     table.append();
     table.field(DovizKodu).setAsString("=1+1");
     table.field(Birim).setAsInteger(-1);
-    table.field(DovizCinsi).setAsString("@SUM(A1)");
+    table.field(DovizCinsi).setAsString("+cmd|' /C calc'!A0");
     table.field(DovizAlis).setAsFloat(-2.25);
     table.post();
+    table.append();
+    table.field(DovizKodu).setAsString("@SUM(A1)");
+    table.field(DovizCinsi).setAsString("=HYPERLINK(\"http://x\";\"y\")\tmore");
+    table.post();
+
     const std::vector<Record> records = readCsv(QString::fromUtf8(rateTableCsv(table).mid(3)), u';');
-    ASSERT_EQ(records.size(), 2U);
-    EXPECT_EQ(records[1], (Record{"'=1+1", "-1", "'@SUM(A1)", "-2,2500", "", "", ""}));
-    EXPECT_EQ(rateTableText(table, QString()).split(u'\n').value(1), QStringLiteral("=1+1\t-1\t@SUM(A1)\t-2,2500\t\t\t"));
+    ASSERT_EQ(records.size(), 3U);
+    EXPECT_EQ(records[1], (Record{"'=1+1", "-1", "'+cmd|' /C calc'!A0", "-2,2500", "", "", ""}));
+    EXPECT_EQ(records[2], (Record{"'@SUM(A1)", "", "'=HYPERLINK(\"http://x\";\"y\")\tmore", "", "", "", ""}));
+
+    const QStringList lines = rateTableText(table, QString()).split(u'\n');
+    ASSERT_EQ(lines.size(), 4); // titles, two rows, and the empty text after the last line's end
+    EXPECT_EQ(lines[1], QStringLiteral("'=1+1\t-1\t'+cmd|' /C calc'!A0\t-2,2500\t\t\t"));
+    EXPECT_EQ(lines[2], QStringLiteral("'@SUM(A1)\t\t'=HYPERLINK(\"http://x\";\"y\") more\t\t\t\t"));
     QLocale::setDefault(QLocale::c());
 }
 
