@@ -222,6 +222,13 @@ private slots:
         QTest::newRow("a bulletin day") << u"25.09.2026"_qs << QStringList{u"25.09.2026"_qs} << QString() << none
                                         << QStringList{u"25.09.2026"_qs} << u"Bülten: 25.09.2026 (2026/0925)"_qs
                                         << QString();
+        QTest::newRow("a bulletin day in Arabic-Indic digits, in right-to-left marks")
+            << u"\u200F٢٥.٠٩.٢٠٢٦\u200F"_qs << QStringList{u"25.09.2026"_qs} << QString() << none
+            << QStringList{u"25.09.2026"_qs} << u"Bülten: 25.09.2026 (2026/0925)"_qs << QString();
+        QTest::newRow("a weekend in fullwidth digits")
+            << u"２７.０９.２０２６"_qs << QStringList{u"25.09.2026"_qs} << QString() << none
+            << QStringList{u"27.09.2026"_qs, u"26.09.2026"_qs, u"25.09.2026"_qs}
+            << u"Bülten: 25.09.2026 (2026/0925) — 27.09.2026 tatil"_qs << QString();
         QTest::newRow("a weekend") << u"27.09.2026"_qs << QStringList{u"25.09.2026"_qs, u"28.09.2026"_qs} << QString()
                                    << none << QStringList{u"27.09.2026"_qs, u"26.09.2026"_qs, u"25.09.2026"_qs}
                                    << u"Bülten: 25.09.2026 (2026/0925) — 27.09.2026 tatil"_qs << QString();
