@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <QDate>
@@ -289,6 +291,32 @@ TEST_F(SaveCsv, WritesTheBytesInPlaceOfAnEarlierFile)
     EXPECT_EQ(saveCsv(file, "\xEF\xBB\xBFsecond\r\n"), std::nullopt);
     EXPECT_EQ(readFile(file), "\xEF\xBB\xBFsecond\r\n");
     EXPECT_EQ(entries(), QStringList{QStringLiteral("kurlar-2026-09-28.csv")});
+}
+
+// A file saved over keeps its permissions, a private one stays private; a new one gets what any
+// new file gets (0666 less the umask). A link is written through, to the file it leads to.
+TEST_F(SaveCsv, KeepsTheReplacedFilesPermissionsAndWritesThroughALink)
+{
+    const auto modeOf = [](const QString &name) {
+        struct stat status = {};
+        return ::stat(QFile::encodeName(name).constData(), &status) == 0 ? status.st_mode & 07777 : mode_t(~0U);
+    };
+    const QString file = path("private.csv");
+    ASSERT_EQ(saveCsv(file, "first"), std::nullopt);
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    EXPECT_EQ(modeOf(file), 0666 & ~mask);
+    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0600), 0);
+    ASSERT_EQ(saveCsv(file, "second"), std::nullopt);
+    EXPECT_EQ(readFile(file), "second");
+    EXPECT_EQ(modeOf(file), mode_t(0600));
+
+    const QString link = path("link.csv");
+    ASSERT_TRUE(QFile::link(file, link));
+    ASSERT_EQ(saveCsv(link, "through the link"), std::nullopt);
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(readFile(file), "through the link");
+    EXPECT_EQ(entries(), QStringList({QStringLiteral("link.csv"), QStringLiteral("private.csv")}));
 }
 
 TEST_F(SaveCsv, AFailedSaveNamesTheFileAndLeavesNoPartOfIt)
