@@ -16,8 +16,9 @@
 // table's change included, happens on the window's thread, in one go when the worker is done. One
 // run at a time; Esc or closing the window cancels it. A run that fails with the connection
 // message while the grid is empty is followed by the newest kept bulletin (keptrates, read by the
-// run's worker), marked as a kept copy. Every handler that Qt calls runs through the application's error display, so a
-// raised platform::Exception is shown and the window stays usable.
+// run's worker), marked as a kept copy. Every handler that Qt calls runs through the
+// application's error display, so a raised platform::Exception is shown and the window stays
+// usable.
 
 #include <functional>
 #include <memory>
@@ -140,7 +141,8 @@ public:
     void setCacheFolder(const QString &folder) { m_cacheFolder = folder; }
     const QString &cacheFolder() const { return m_cacheFolder; }
     /// The folder of the archive that dated fetches ask: the bank's unless set (a stand-in that
-    /// answers the same paths, for tests).
+    /// answers the same paths, for tests). It is the bank's address for keeping too: only
+    /// documents fetched over https from under it are kept (keptDayOf).
     void setArchiveBaseURL(const QString &url) { m_archiveBase = url; }
 
 protected:
