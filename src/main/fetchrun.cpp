@@ -177,8 +177,11 @@ void FetchRun::keep(const Outcome &outcome, QDate dayAsked) const
     if (!outcome.rates)
         return;
     const FetchedFrom from{m_lastStatus, m_lastURL, dayAsked};
-    if (const std::optional<QDate> day = keptDayOf(*outcome.rates, from, m_settings.archiveBase, QDate::currentDate()))
-        BulletinCache(m_settings.cacheFolder).store(*day, outcome.body); // a failure costs only the copy
+    const QDate today = QDate::currentDate();
+    if (const std::optional<QDate> day = keptDayOf(*outcome.rates, from, m_settings.archiveBase, today)) {
+        BulletinCache cache(m_settings.cacheFolder);
+        keepBulletin(cache, *day, outcome.body, today); // a failure costs only the copy
+    }
 }
 
 void FetchRun::readStandIn(Outcome &outcome) const

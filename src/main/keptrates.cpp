@@ -35,6 +35,16 @@ std::optional<QDate> keptDayOf(const RatesDocument &rates, const FetchedFrom &fr
     return day;
 }
 
+bool keepBulletin(BulletinCache &cache, QDate day, std::string_view bytes, QDate today)
+{
+    for (QDate kept : cache.dates()) { // newest first
+        if (kept <= latestKeptDay(today))
+            break;
+        cache.remove(kept);
+    }
+    return cache.store(day, bytes);
+}
+
 std::optional<KeptRates> keptRates(BulletinCache &cache, QDate day, const platform::text::FormatSettings &format,
                                    QDate today)
 {

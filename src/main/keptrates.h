@@ -49,6 +49,11 @@ struct FetchedFrom
 std::optional<QDate> keptDayOf(const RatesDocument &rates, const FetchedFrom &from, const QString &archiveBase,
                                QDate today);
 
+/// Keeps `bytes` as the bulletin of `day` (BulletinCache::store), after letting go of kept files
+/// named after a day later than latestKeptDay(today): no bulletin of the bank's, they would count
+/// among the newest kept and push real ones out. Returns whether the bulletin is kept now.
+bool keepBulletin(BulletinCache &cache, QDate day, std::string_view bytes, QDate today);
+
 /// The kept bulletin of `day` read with `format`; nothing when none is kept or it does not read as
 /// a rates document with rates of that very day, or `day` is after latestKeptDay(today), in which
 /// case its file is removed. Raises only what ReadRates raises besides the transform message

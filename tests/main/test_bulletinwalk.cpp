@@ -190,6 +190,30 @@ TEST_F(KeptRatesTest, NewestSkipsAndRemovesWhatDoesNotRead)
     EXPECT_EQ(m_cache.dates(), (std::vector<QDate>{good, older}));
 }
 
+// Files named after a day not yet come are let go before a bulletin is kept: they would count
+// among the sixty newest and push real bulletins out, and no walk ever reads them.
+TEST_F(KeptRatesTest, KeepingLetsFilesOfDaysNotYetComeGo)
+{
+    const QDate tomorrow = kToday.addDays(1);
+    const QDate later = kToday.addDays(2);
+    const QDate farAway(2099, 1, 1);
+    for (QDate day : {tomorrow, later, farAway})
+        ASSERT_TRUE(m_cache.store(day, bulletinOf(day)));
+    // Sixty in all: the cache is full.
+    const int past = BulletinCache::kKeptCount - 3;
+    for (int i = 1; i <= past; ++i)
+        ASSERT_TRUE(m_cache.store(kToday.addDays(-i), bulletinOf(kToday.addDays(-i))));
+
+    EXPECT_TRUE(keepBulletin(m_cache, kToday, bulletinOf(kToday), kToday));
+    const std::vector<QDate> kept = m_cache.dates();
+    ASSERT_EQ(kept.size(), std::size_t(past + 2));
+    EXPECT_EQ(kept.front(), tomorrow); // the bank's clock may be ahead of this one
+    EXPECT_EQ(kept[1], kToday);
+    EXPECT_EQ(kept.back(), kToday.addDays(-past)); // the oldest real one stays
+    EXPECT_FALSE(QFile::exists(path(farAway)));
+    EXPECT_FALSE(QFile::exists(path(later)));
+}
+
 // Only the bank's own bulletins are kept: from under its archive folder, over https, after
 // redirects; of the day asked for when a day was asked; never of a day not yet come.
 TEST(KeptDayOf, KeepsOnlyTheBanksBulletinsUnderTheirOwnDay)
