@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <system_error>
 #include <utility>
 
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <QStandardPaths>
 
 #include "main/bulletindate.h"
+#include "main/keptrates.h"
 #include "main/legacycache.h"
 #include "main/ratetable.h"
 #include "platform/core/exception.h"
@@ -52,7 +54,7 @@ constexpr std::array<const char *, BulletinStore::kSchemaVersion> kMigrations = 
     "CREATE TABLE no_bulletin(day INTEGER PRIMARY KEY);",
 };
 
-QString problemText(Fault fault, const QString &path)
+QString problemText(Fault fault, const QString &path, int systemError = 0)
 {
     switch (fault) {
     case Fault::Busy:
@@ -67,7 +69,11 @@ QString problemText(Fault fault, const QString &path)
     case Fault::Other:
         break;
     }
-    return QStringLiteral("Bülten deposu kullanılamıyor: %1").arg(QDir::toNativeSeparators(path));
+    const QString text = QStringLiteral("Bülten deposu kullanılamıyor: %1").arg(QDir::toNativeSeparators(path));
+    // The system's reason, where a system call failed (a file size limit, an I/O error).
+    if (systemError != 0)
+        return text + QStringLiteral(": ") + QString::fromStdString(std::generic_category().message(systemError));
+    return text;
 }
 
 std::int64_t dayNumber(QDate day)
@@ -114,14 +120,10 @@ Value valueOf(const Statement &statement, int column, FieldType type)
 
 } // namespace
 
-bool worthKeeping(const RatesDocument &rates)
-{
-    return !rates.rows.empty();
-}
-
 bool BulletinStore::mayKeep(QDate day, const RatesDocument &rates, QDate today)
 {
-    return day.isValid() && day <= today && bulletinDate(rates.bulletin.tarih) == day;
+    return worthKeeping(rates) && day.isValid() && day <= latestKeptDay(today)
+           && bulletinDate(rates.bulletin.tarih) == day;
 }
 
 QString BulletinStore::defaultPath()
@@ -141,7 +143,7 @@ BulletinStore::~BulletinStore() = default;
 
 void BulletinStore::fail(const Failure &failure)
 {
-    m_problem = problemText(failure.fault(), m_path);
+    m_problem = problemText(failure.fault(), m_path, failure.systemError());
     // A damaged file stays damaged: no use asking it again. A lock or a full disk may pass.
     if (failure.fault() == Fault::Corrupt || failure.fault() == Fault::CannotOpen)
         m_db.reset();
@@ -210,7 +212,7 @@ void BulletinStore::importLegacy(const QString &legacyFolder)
         try {
             RatesDocument rates = ReadRates(*bytes, format);
             // The rules for what is kept hold for what was kept before them too.
-            if (worthKeeping(rates) && mayKeep(day, rates, QDate::currentDate()))
+            if (mayKeep(day, rates, QDate::currentDate()))
                 bulletins.push_back({day, std::move(rates)});
         } catch (const platform::Exception &) {
             // A file that does not read as rates is of no use: it goes with the rest.
@@ -324,12 +326,13 @@ std::optional<RatesDocument> BulletinStore::load(QDate day)
     }
 }
 
-QDate BulletinStore::newestDay()
+QDate BulletinStore::newestDay(QDate until)
 {
     if (!m_db)
         return {};
     try {
-        Statement newest = m_db->prepare("SELECT max(day) FROM bulletin");
+        Statement newest = m_db->prepare("SELECT max(day) FROM bulletin WHERE day <= ?");
+        newest.bind(1, until.isValid() ? dayNumber(until) : std::numeric_limits<std::int64_t>::max());
         if (newest.step() && !newest.isNull(0))
             return dayOf(newest.int64(0));
     } catch (const Failure &failure) {

@@ -92,11 +92,11 @@ public:
     const QString &problem() const noexcept { return m_problem; }
 
     /// Keeps `rates` as the bulletin of `day`, in place of any kept for it before, in one
-    /// transaction. Refused (false) for an invalid day, a day after `today`, and rates whose
-    /// Tarih names another day. False too when the write fails; nothing of it is kept then.
+    /// transaction. Refused (false) unless mayKeep. False too when the write fails; nothing of it is
+    /// kept then.
     bool store(QDate day, const RatesDocument &rates, QDate today = QDate::currentDate());
-    /// Whether `rates` may be kept as the bulletin of `day` on `today`: the day is valid, not after
-    /// today, and the one the bulletin's Tarih names.
+    /// Whether `rates` may be kept as the bulletin of `day` on `today`: it carries rates, and its
+    /// Tarih names that day, no later than latestKeptDay(today).
     static bool mayKeep(QDate day, const RatesDocument &rates, QDate today = QDate::currentDate());
     /// Keeps each of `bulletins` as store() does, all in one transaction: all are kept or none (none
     /// when one of them may not be kept).
@@ -108,8 +108,8 @@ public:
 
     /// The rates kept for `day`; nothing when none are kept or they cannot be read.
     std::optional<RatesDocument> load(QDate day);
-    /// The most recent day kept; null when none is.
-    QDate newestDay();
+    /// The most recent day kept, no later than `until` when given; null when none is.
+    QDate newestDay(QDate until = QDate());
     /// Lets the bulletin of `day` go. Returns whether none is kept for that day now.
     bool remove(QDate day);
     /// The days of the kept bulletins, newest first.
@@ -136,6 +136,3 @@ private:
     std::unique_ptr<platform::sql::Database> m_db;
     QString m_problem;
 };
-
-/// Whether `rates`, read from a bulletin, is worth keeping: it carries at least one rate.
-bool worthKeeping(const RatesDocument &rates);

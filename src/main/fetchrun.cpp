@@ -93,6 +93,7 @@ void FetchRun::work() noexcept
             fetchWalk(outcome);
         else
             fetchOnce(outcome);
+        readStandIn(outcome);
     } catch (...) {
         outcome.failure = std::current_exception();
     }
@@ -108,7 +109,7 @@ void FetchRun::work() noexcept
 void FetchRun::fetchOnce(Outcome &outcome)
 {
     exchange(m_url, outcome);
-    keep(outcome);
+    keep(outcome, QDate());
 }
 
 void FetchRun::fetchWalk(Outcome &outcome)
@@ -149,9 +150,9 @@ void FetchRun::fetchWalk(Outcome &outcome)
         case DayAnswer::Failed:
             return;
         case DayAnswer::NotFound:
-            // Only the archive's own "not found" says the day has no bulletin; an error page
-            // served otherwise may come from anywhere on the way.
-            if (m_lastStatus == 404 && m_settings.keeper)
+            // Only the bank's own "not found" says the day has no bulletin; an error page served
+            // otherwise, or a 404 from another server, may come from anywhere on the way.
+            if (m_lastStatus == 404 && m_settings.keeper && isBankAddress(m_lastURL, m_walk->archiveBase))
                 m_settings.keeper->keepNoBulletin(day);
             break;
         }
@@ -168,6 +169,7 @@ void FetchRun::exchange(const std::string &url, Outcome &outcome)
     outcome.executeResult = request.Execute(m_settings.session);
     outcome.cancelled = request.Cancelled();
     m_lastStatus = request.Response.StatusCode;
+    m_lastURL = request.Response.URL;
     const platform::MemoryStream &content = request.Response.Content;
     outcome.bodyTooLarge = content.size() > kMaxRatesBody;
     if (outcome.cancelled || outcome.bodyTooLarge)
@@ -183,15 +185,20 @@ void FetchRun::exchange(const std::string &url, Outcome &outcome)
     }
 }
 
-void FetchRun::keep(const Outcome &outcome, QDate asked) const
+void FetchRun::keep(const Outcome &outcome, QDate dayAsked) const
 {
-    // Only a successful answer with rates is kept: an error page is no bulletin, and an empty
-    // document would stand in for the last rates when the network is down.
-    if (!m_settings.keeper || !outcome.rates || !worthKeeping(*outcome.rates) || m_lastStatus < 200
-        || m_lastStatus > 299)
+    if (!outcome.rates || !m_settings.keeper)
         return;
-    const std::optional<QDate> day = bulletinDate(outcome.rates->bulletin.tarih);
-    if (!day || (asked.isValid() && *day != asked))
+    const FetchedFrom from{m_lastStatus, m_lastURL, dayAsked};
+    if (const std::optional<QDate> day = keptDayOf(*outcome.rates, from, m_settings.archiveBase, QDate::currentDate()))
+        m_settings.keeper->keep(*day, *outcome.rates); // a failure costs only the copy
+}
+
+void FetchRun::readStandIn(Outcome &outcome) const
+{
+    if (!m_settings.keptStandIn || !m_settings.keeper || !outcome.failedOnConnection())
         return;
-    m_settings.keeper->keep(*day, *outcome.rates); // a failure costs only the copy
+    const std::unique_ptr<BulletinStore> store = m_settings.keeper->openStore();
+    outcome.keptStandIn = newestKeptRates(*store);
+    m_settings.keeper->report(store->problem());
 }

@@ -2,16 +2,50 @@
 
 #include <utility>
 
-std::optional<KeptRates> keptRates(BulletinStore &store, QDate day)
+#include "main/bulletindate.h"
+#include "main/ratesaddress.h"
+
+bool worthKeeping(const RatesDocument &rates)
 {
+    return !rates.rows.empty();
+}
+
+QDate latestKeptDay(QDate today)
+{
+    return today.addDays(1);
+}
+
+std::optional<QDate> keptDayOf(const RatesDocument &rates, const FetchedFrom &from, const QString &archiveBase,
+                               QDate today)
+{
+    // An error page is no bulletin, and an empty document would stand in for the last rates when
+    // the network is down.
+    if (!worthKeeping(rates) || from.status < 200 || from.status > 299)
+        return std::nullopt;
+    // Whatever another server sends is shown, never kept: a kept bulletin answers its day later
+    // on, as the bank's, without asking anyone.
+    if (!isBankAddress(from.url, archiveBase))
+        return std::nullopt;
+    const std::optional<QDate> day = bulletinDate(rates.bulletin.tarih);
+    if (!day || *day > latestKeptDay(today))
+        return std::nullopt;
+    if (from.day.isValid() && *day != from.day)
+        return std::nullopt;
+    return day;
+}
+
+std::optional<KeptRates> keptRates(BulletinStore &store, QDate day, QDate today)
+{
+    if (!day.isValid() || day > latestKeptDay(today))
+        return std::nullopt;
     std::optional<RatesDocument> rates = store.load(day);
     if (!rates || !worthKeeping(*rates))
         return std::nullopt;
     return KeptRates{day, std::move(*rates)};
 }
 
-std::optional<KeptRates> newestKeptRates(BulletinStore &store)
+std::optional<KeptRates> newestKeptRates(BulletinStore &store, QDate today)
 {
-    const QDate newest = store.newestDay();
-    return newest.isValid() ? keptRates(store, newest) : std::nullopt;
+    const QDate newest = store.newestDay(latestKeptDay(today));
+    return newest.isValid() ? keptRates(store, newest, today) : std::nullopt;
 }

@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include "main/ratereader.h"
+
 namespace {
 
 constexpr QLatin1StringView kSuffix(".xml");
@@ -73,11 +75,14 @@ std::optional<std::string> LegacyCache::load(QDate date) const
     if (!isKeptFile(QFileInfo(path)))
         return std::nullopt;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxFileSize)
+    // A huge (or sparse) file under a bulletin's name would cost its whole size in memory and
+    // time: one over the cap is not read at all.
+    constexpr auto limit = static_cast<qint64>(kMaxRatesBody);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > limit)
         return std::nullopt;
-    // The size is read again from what arrives: the file may have grown since.
-    const QByteArray bytes = file.read(kMaxFileSize + 1);
-    if (file.error() != QFileDevice::NoError || bytes.size() > kMaxFileSize)
+    // The size is checked again on what arrives: the file may have grown since.
+    const QByteArray bytes = file.read(limit + 1);
+    if (file.error() != QFileDevice::NoError || bytes.size() > limit)
         return std::nullopt;
     return bytes.toStdString();
 }

@@ -14,10 +14,6 @@
 class LegacyCache
 {
 public:
-    /// The largest kept file read: no rates document comes near it, and a larger one is no
-    /// bulletin (it is removed with the rest, unread).
-    static constexpr qint64 kMaxFileSize = qint64{16} << 20;
-
     /// The user's cache folder for the application: ~/.cache/Selvoran for the application name
     /// "Selvoran" (the application's name must be set before this is called).
     static QString defaultFolder();
@@ -28,7 +24,7 @@ public:
     const QString &folder() const noexcept { return m_folder; }
 
     /// The bytes kept for `date`; nothing when none are kept, they cannot be read, or the file is
-    /// larger than kMaxFileSize.
+    /// larger than any rates document (kMaxRatesBody).
     std::optional<std::string> load(QDate date) const;
 
     /// Removes the file of `date`. Returns whether none is kept for that day now.

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDebug>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
@@ -303,16 +304,17 @@ void TSelvoranForm::ButtonFetchClick(QObject *)
 
 FetchSettings TSelvoranForm::fetchSettings() const
 {
-    return FetchSettings{InternetSession, FeedFormat, m_keeper};
+    return FetchSettings{InternetSession, FeedFormat, m_keeper, m_archiveBase, CDSKurlar.rowCount() == 0};
 }
 
 void TSelvoranForm::setStorePath(const QString &path, const QString &legacyFolder)
 {
     if (m_keeper)
         m_keeper->silence();
-    // What goes wrong with the store is said once, on this thread, through the error display;
-    // the window goes on showing rates without it.
+    // What goes wrong with the store is said once, on this thread, through the error display,
+    // and on the standard error output; the window goes on showing rates without it.
     m_keeper = std::make_shared<BulletinKeeper>(path, legacyFolder, [this](const QString &problem) {
+        qWarning().noquote() << problem;
         QMetaObject::invokeMethod(
             this, [problem] { platform::ui::showError(problem); }, Qt::QueuedConnection);
     });

@@ -6,16 +6,17 @@
 //           \-> a day (bulletindate): a DayWalk (bulletinwalk) over the kept bulletins
 //                (BulletinStore) and the bank's archive --> the nearest day's body bytes
 //   body --(ReadRates with FeedFormat)--> StoreRates --> CDSKurlar (platform::data::Table),
-//           and the bulletin shown (bulletinlabel) --> LabelBulletin; rates from the network are
-//           handed to the BulletinKeeper, which writes them into the store under their day
+//           and the bulletin shown (bulletinlabel) --> LabelBulletin; rates from the bank
+//           (keptrates) are handed to the BulletinKeeper, which writes them into the store under
+//           their day
 //   CDSKurlar --(observer)--> DSKurlar (model adapter) --> DBGridKurlar and DBNavigator1
 //   CDSKurlar --(rateexport)--> the clipboard, a CSV file (WindowCommands: menus and shortcuts)
 //
 // A run's exchanges, its look into the kept bulletins and the reading of its body happen on a
 // worker thread (FetchRun), so the window keeps painting and answering; the run's life on the
 // window's thread (busy state, progress, Esc, the outcome turned into rows or a message, the kept
-// bulletin after a failure on an empty grid) is FetchController's, which hands the rows back here
-// in one go. One run at a time; Esc or closing the window cancels it. Every handler that Qt calls
+// bulletin after a failure on an empty grid, read by the run's worker) is FetchController's,
+// which hands the rows back here in one go. One run at a time; Esc or closing the window cancels it. Every handler that Qt calls
 // runs through the application's error display, so a raised platform::Exception is shown and the
 // window stays usable.
 
@@ -142,7 +143,8 @@ public:
     /// Who keeps the bulletins for the window and its runs.
     const std::shared_ptr<BulletinKeeper> &keeper() const { return m_keeper; }
     /// The folder of the archive that dated fetches ask: the bank's unless set (a stand-in that
-    /// answers the same paths, for tests).
+    /// answers the same paths, for tests). It is the bank's address for keeping too: only
+    /// documents fetched over https from under it are kept (keptDayOf).
     void setArchiveBaseURL(const QString &url) { m_archiveBase = url; }
 
 protected:

@@ -159,11 +159,14 @@ TEST_F(BulletinStoreTest, KeepsOnlyABulletinUnderItsOwnDayAndNeverAFutureOne)
     };
     RatesDocument noTarih = ratesOf(kDay);
     noTarih.bulletin.tarih.clear();
+    RatesDocument noRates = ratesOf(kDay);
+    noRates.rows.clear();
     const Case refused[] = {
         {"invalid day", QDate(), ratesOf(kDay)},
         {"Tarih of another day", kDay.addDays(-1), ratesOf(kDay)},
         {"no Tarih", kDay, noTarih},
-        {"after today", kToday.addDays(1), ratesOf(kToday.addDays(1))},
+        {"no rates", kDay, noRates},
+        {"after tomorrow", kToday.addDays(2), ratesOf(kToday.addDays(2))},
     };
     for (const Case &c : refused) {
         EXPECT_FALSE(store.store(c.day, c.rates, kToday)) << c.name;
@@ -172,7 +175,8 @@ TEST_F(BulletinStoreTest, KeepsOnlyABulletinUnderItsOwnDayAndNeverAFutureOne)
     }
     EXPECT_TRUE(store.dates().empty());
     EXPECT_TRUE(store.problem().isEmpty());
-    EXPECT_TRUE(store.store(kToday, ratesOf(kToday), kToday));
+    // Tomorrow's is kept: the bank's clock may be ahead of this one.
+    EXPECT_TRUE(store.store(kToday.addDays(1), ratesOf(kToday.addDays(1)), kToday));
 }
 
 TEST_F(BulletinStoreTest, RecordsDaysWithoutABulletinOnceTheyAreTwoDaysOld)

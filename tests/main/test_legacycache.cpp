@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 
 #include "main/legacycache.h"
+#include "main/ratereader.h"
 
 void PrintTo(const QString &text, std::ostream *os)
 {
@@ -118,11 +119,11 @@ TEST_F(LegacyCacheTest, ReadsEachDaysBytesAsTheyWereKeptNewestFirst)
 
 TEST_F(LegacyCacheTest, DoesNotReadAFileTooLargeToBeABulletin)
 {
-    put(kDay, documentOf(kDay) + std::string(static_cast<std::size_t>(LegacyCache::kMaxFileSize), ' '));
-    put(kDay.addDays(-1), std::string(static_cast<std::size_t>(LegacyCache::kMaxFileSize), ' '));
+    put(kDay, documentOf(kDay) + std::string(static_cast<std::size_t>(kMaxRatesBody), ' '));
+    put(kDay.addDays(-1), std::string(static_cast<std::size_t>(kMaxRatesBody), ' '));
     LegacyCache cache(folder());
     EXPECT_EQ(cache.load(kDay), std::nullopt);
-    EXPECT_EQ(cache.load(kDay.addDays(-1))->size(), static_cast<std::size_t>(LegacyCache::kMaxFileSize));
+    EXPECT_EQ(cache.load(kDay.addDays(-1))->size(), static_cast<std::size_t>(kMaxRatesBody));
     EXPECT_EQ(cache.dates().size(), 2U); // still listed, so that it goes with the rest
 }
 

@@ -41,7 +41,7 @@ Fault faultOf(int code)
     const char *text = db ? sqlite3_errmsg(db) : sqlite3_errstr(result);
     // The connection's code can be stale when the failure came from elsewhere (a finalize).
     const int effective = (code & 0xFF) == (result & 0xFF) ? code : result;
-    throw Failure(faultOf(effective), effective, text ? text : "");
+    throw Failure(faultOf(effective), effective, text ? text : "", db ? sqlite3_system_errno(db) : 0);
 }
 
 } // namespace

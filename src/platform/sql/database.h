@@ -30,18 +30,24 @@ enum class Fault
     Other,      ///< anything else: an I/O error, running out of memory, a misuse
 };
 
-/// The failure of a call: its fault, SQLite's (extended) result code and its English text.
+/// The failure of a call: its fault, SQLite's (extended) result code and its English text, and
+/// the system's error number behind it when a system call failed (0 otherwise).
 class Failure : public std::runtime_error
 {
 public:
-    Failure(Fault fault, int code, const std::string &text) : std::runtime_error(text), m_fault(fault), m_code(code) {}
+    Failure(Fault fault, int code, const std::string &text, int systemError = 0)
+        : std::runtime_error(text), m_fault(fault), m_code(code), m_systemError(systemError)
+    {
+    }
 
     Fault fault() const noexcept { return m_fault; }
     int code() const noexcept { return m_code; }
+    int systemError() const noexcept { return m_systemError; }
 
 private:
     Fault m_fault;
     int m_code;
+    int m_systemError;
 };
 
 class Statement;
