@@ -16,6 +16,7 @@
 #include <QWidget>
 
 #include "main/bulletindate.h"
+#include "main/ratesaddress.h"
 #include "main/keptrates.h"
 #include "main/windowcommands.h"
 #include "platform/core/exception.h"
@@ -117,6 +118,11 @@ void FetchController::finish()
     ShownBulletin shown{outcome.rates->bulletin, {}, false};
     if (run->walk() && outcome.foundDay != run->walk()->from)
         shown.askedDay = run->walk()->from;
+    // A kept day answered a walk without an exchange: it is the bank's if the archive walked is.
+    const std::string source = outcome.fromCache
+                                   ? archiveURL(outcome.foundDay, run->walk()->archiveBase).toStdString()
+                                   : outcome.url;
+    shown.fromBank = isBankAddress(source, run->walk() ? run->walk()->archiveBase : run->settings().archiveBase);
     m_receiver.showRates(*outcome.rates, shown);
     const bool userMoved = m_typedDuringRun || m_controls.window->focusWidget() != m_focusAtStart;
     if (!userMoved)

@@ -125,6 +125,8 @@ void FetchRun::fetchWalk(Outcome &outcome)
             return;
         }
         m_dayTried = day.toJulianDay();
+        if (m_walk->weekdaysOnly && day.dayOfWeek() > Qt::Friday)
+            continue;
         if (store) {
             // A past bulletin never changes: a kept one answers without asking the bank again,
             // and a day known to have none is not asked either.
@@ -139,6 +141,8 @@ void FetchRun::fetchWalk(Outcome &outcome)
             if (store->dayKept(day) == DayKept::NoBulletin)
                 continue;
         }
+        if (m_walk->keptOnly)
+            break;
         exchange(archiveURL(day, m_walk->archiveBase).toStdString(), outcome);
         if (outcome.cancelled)
             return;
@@ -170,6 +174,7 @@ void FetchRun::exchange(const std::string &url, Outcome &outcome)
     outcome.cancelled = request.Cancelled();
     m_lastStatus = request.Response.StatusCode;
     m_lastURL = request.Response.URL;
+    outcome.url = m_lastURL;
     const platform::MemoryStream &content = request.Response.Content;
     outcome.bodyTooLarge = content.size() > kMaxRatesBody;
     if (outcome.cancelled || outcome.bodyTooLarge)

@@ -69,6 +69,8 @@ public:
         /// A failure of another kind (out of memory) in the worker, to be raised on the owner's thread.
         std::exception_ptr failure;
 
+        /// The URL the last exchange's answer came from, after any redirects; empty when none came.
+        std::string url;
         /// A dated run: the day whose bulletin was found (the day asked for, or the nearest one
         /// with a bulletin); null when none was found, and for a URL.
         QDate foundDay;

@@ -30,6 +30,7 @@
 #include "main/bulletinstore.h"
 #include "main/legacycache.h"
 #include "main/bulletindate.h"
+#include "main/changemarks.h"
 #include "main/datepopup.h"
 #include "main/fetchrun.h"
 #include "main/rateexport.h"
@@ -153,7 +154,8 @@ TSelvoranForm::TSelvoranForm(QWidget *parent)
 
 TSelvoranForm::~TSelvoranForm()
 {
-    m_fetch->abandon(); // the run's exchange goes before the session it runs over
+    m_fetch->abandon(); // the runs' exchanges go before the session they run over
+    m_marks->cancel();
     m_keeper->silence();
     guarded([this] { FormDestroy(this); });
     // The grid and navigator (children, deleted after the members) must not reach the data
@@ -239,6 +241,7 @@ void TSelvoranForm::createControls()
 
     m_commands = new WindowCommands(this, EditURL, DBGridKurlar);
     m_fetch = new FetchController(*this, FetchControls{this, EditURL, ButtonFetch, LabelBulletin, m_commands}, this);
+    m_marks = new ChangeMarks(DSKurlar, this);
     connect(m_commands->copyRow, &QAction::triggered, this,
             [this] { guarded([this] { QGuiApplication::clipboard()->setText(DBGridKurlar->currentRowText()); }); });
     connect(m_commands->copyAll, &QAction::triggered, this, [this] { guarded([this] { copyAllRates(); }); });
@@ -344,6 +347,14 @@ void TSelvoranForm::showRates(const RatesDocument &rates, const ShownBulletin &s
 {
     m_shown = shown;
     StoreRates(rates, CDSKurlar);
+    followChanges(rates);
+}
+
+// The rows are shown: how they moved since the previous bulletin follows, when it is found.
+void TSelvoranForm::followChanges(const RatesDocument &rates)
+{
+    const QDate day = bulletinDate(m_shown.bulletin.tarih).value_or(QDate());
+    m_marks->follow(rates, day, fetchSettings(), m_archiveBase, m_shown.fromBank && m_marksAskArchive);
 }
 
 void TSelvoranForm::showBulletin()
@@ -413,6 +424,7 @@ void TSelvoranForm::closeEvent(QCloseEvent *event)
 {
     // The window goes at once; the exchange is abandoned, and its end shows nothing.
     cancelFetch();
+    m_marks->cancel();
     QWidget::closeEvent(event);
 }
 
@@ -448,4 +460,5 @@ void TSelvoranForm::LoadRates(std::string_view text)
     m_shown = ShownBulletin{document.bulletin, {}, false};
     const auto show = qScopeGuard([this] { showBulletin(); });
     StoreRates(document, CDSKurlar);
+    followChanges(document);
 }

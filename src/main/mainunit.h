@@ -37,6 +37,7 @@
 #include "platform/ui/statuslabel.h"
 
 class BulletinKeeper;
+class ChangeMarks;
 class FetchRun;
 struct FetchSettings;
 class WindowCommands;
@@ -146,6 +147,11 @@ public:
     /// answers the same paths, for tests). It is the bank's address for keeping too: only
     /// documents fetched over https from under it are kept (keptDayOf).
     void setArchiveBaseURL(const QString &url) { m_archiveBase = url; }
+    /// Whether the change marks may ask the bank's archive for the bulletin before the one shown
+    /// (they always look in the store): on unless set (off where a test counts a run's requests).
+    void setMarksAskArchive(bool ask) { m_marksAskArchive = ask; }
+    /// The marks of the rates' changes since the previous bulletin.
+    ChangeMarks *changeMarks() const { return m_marks; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -158,6 +164,7 @@ private:
     // FetchReceiver: what a run brings, shown.
     bool hasRows() const override;
     void showRates(const RatesDocument &rates, const ShownBulletin &shown) override;
+    void followChanges(const RatesDocument &rates);
     void showBulletin() override;
     void focusRows() override;
 
@@ -166,4 +173,6 @@ private:
     QString m_archiveBase;
     WindowCommands *m_commands = nullptr;
     FetchController *m_fetch = nullptr;
+    ChangeMarks *m_marks = nullptr;
+    bool m_marksAskArchive = true;
 };

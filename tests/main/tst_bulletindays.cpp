@@ -172,6 +172,7 @@ private:
         auto form = std::make_unique<TSelvoranForm>();
         form->LoaderTimer->stop();
         form->setStorePath(storePath());
+        form->setMarksAskArchive(false); // the requests counted here are the runs' own
         form->setArchiveBaseURL(QString::fromStdString(m_archive->url(kArchiveFolder)));
         return form;
     }
