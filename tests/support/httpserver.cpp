@@ -93,7 +93,7 @@ void HttpServer::answer(const httplib::Request &request, httplib::Response &resp
     Handler handler;
     {
         std::lock_guard lock(m_mutex);
-        m_requests.push_back({request.target, std::chrono::steady_clock::now()});
+        m_requests.push_back({request.target, std::chrono::steady_clock::now(), request.remote_port});
         const auto route = m_routes.find(request.path);
         handler = route != m_routes.end() ? route->second : m_answer;
     }

@@ -34,6 +34,7 @@ public:
     {
         std::string target; // as sent: a path with its query, or a whole URL through a proxy
         std::chrono::steady_clock::time_point at;
+        int remotePort = 0; // the client's end of the connection it came over
     };
 
     /// A plain HTTP server.
