@@ -32,6 +32,7 @@
 #include "main/bulletindate.h"
 #include "main/changemarks.h"
 #include "main/datepopup.h"
+#include "main/historywindow.h"
 #include "main/fetchrun.h"
 #include "main/rateexport.h"
 #include "main/ratesaddress.h"
@@ -154,7 +155,9 @@ TSelvoranForm::TSelvoranForm(QWidget *parent)
 
 TSelvoranForm::~TSelvoranForm()
 {
-    m_fetch->abandon(); // the runs' exchanges go before the session they run over
+    // The history windows' exchanges, and the runs', go before the session they run over.
+    qDeleteAll(findChildren<HistoryWindow *>(Qt::FindDirectChildrenOnly));
+    m_fetch->abandon();
     m_marks->cancel();
     m_keeper->silence();
     guarded([this] { FormDestroy(this); });
@@ -251,6 +254,8 @@ void TSelvoranForm::createControls()
             [this] { guarded([this] { stepBulletin(WalkDirection::Back); }); });
     connect(m_commands->nextBulletin, &QAction::triggered, this,
             [this] { guarded([this] { stepBulletin(WalkDirection::Forward); }); });
+    connect(m_commands->history, &QAction::triggered, this, [this] { guarded([this] { openHistory(); }); });
+    connect(DBGridKurlar, &QAbstractItemView::doubleClicked, this, [this] { guarded([this] { openHistory(); }); });
     connect(&DSKurlar, &platform::ui::DataSource::stateChanged, this,
             [this] { m_commands->setRowsAvailable(CDSKurlar.rowCount() > 0); });
     chooseCsvPath = [](QWidget *parent, const QString &suggested) {
@@ -381,6 +386,19 @@ void TSelvoranForm::saveRatesAs()
         return;
     if (const std::optional<QString> failure = saveCsv(path, rateTableCsv(CDSKurlar)))
         throw platform::Exception(failure->toStdString());
+}
+
+HistoryWindow *TSelvoranForm::openHistory()
+{
+    const int row = CDSKurlar.currentRow();
+    if (row < 0 || row >= CDSKurlar.rowCount())
+        return nullptr;
+    const std::string code = CDSKurlar.displayText(row, DovizKodu).toStdString();
+    const QString name = CDSKurlar.displayText(row, DovizCinsi);
+    auto *window = new HistoryWindow(code, name, fetchSettings(), m_archiveBase, this);
+    window->setFont(font());
+    window->show();
+    return window;
 }
 
 void TSelvoranForm::pickDate()

@@ -38,6 +38,7 @@
 
 class BulletinKeeper;
 class ChangeMarks;
+class HistoryWindow;
 class FetchRun;
 struct FetchSettings;
 class WindowCommands;
@@ -125,6 +126,9 @@ public:
     /// Asks for a file name (chooseCsvPath) and saves the table there as CSV; raises the save's
     /// message when it fails. Nothing happens when no name is chosen.
     void saveRatesAs();
+    /// Opens the history of the current row's currency in a window of its own (HistoryWindow) and
+    /// returns it; nothing without a current row.
+    HistoryWindow *openHistory();
     /// Opens the calendar under the URL box; a day picked goes into the box and is fetched.
     void pickDate();
     /// Fetches the bulletin day before (Back) or after (Forward) the bulletin shown, the nearest

@@ -30,12 +30,25 @@ std::optional<int> unitOf(const Value &value)
     return std::nullopt;
 }
 
-QString shown(double value, const QLocale &locale)
+} // namespace
+
+QString rateText(double rate, const QLocale &locale)
 {
-    return QString::fromStdString(platform::text::formatFloat(value, kRateDisplayFormat, locale));
+    return QString::fromStdString(platform::text::formatFloat(rate, kRateDisplayFormat, locale));
 }
 
-} // namespace
+QString signedRateText(double change, const QLocale &locale)
+{
+    if (std::fabs(change) < kShownPrecision)
+        return rateText(0.0, locale);
+    return (change > 0 ? QStringLiteral("+") : QStringLiteral("-")) + rateText(std::fabs(change), locale);
+}
+
+QString signedPercentText(double percent, const QLocale &locale)
+{
+    const QString sign = percent < 0 ? QStringLiteral("-") : QStringLiteral("+");
+    return sign + u'%' + QString::fromStdString(platform::text::formatFloat(std::fabs(percent), "0.00", locale));
+}
 
 std::vector<RateChange> compareRates(const RatesDocument &current, const RatesDocument &previous)
 {
@@ -81,16 +94,13 @@ std::vector<RateChange> compareRates(const RatesDocument &current, const RatesDo
 
 QString changeText(const RateChange &change, QDate previousDay, const QLocale &locale)
 {
-    QString text = QStringLiteral("Önceki bülten %1: %2").arg(dateText(previousDay), shown(change.previous, locale));
+    QString text = QStringLiteral("Önceki bülten %1: %2").arg(dateText(previousDay), rateText(change.previous, locale));
     if (change.convertedTo)
         text += QStringLiteral(" (%1 birim için)").arg(locale.toString(*change.convertedTo));
     if (change.move == RateMove::Same)
         return text + QStringLiteral(" — değişim yok");
-    const QString sign = change.move == RateMove::Up ? QStringLiteral("+") : QStringLiteral("-");
-    text += QStringLiteral(" — değişim %1%2").arg(sign, shown(std::fabs(change.change), locale));
-    if (change.percent) {
-        const std::string percent = platform::text::formatFloat(std::fabs(*change.percent), "0.00", locale);
-        text += QStringLiteral(" (%1%%2)").arg(sign, QString::fromStdString(percent));
-    }
+    text += QStringLiteral(" — değişim %1").arg(signedRateText(change.change, locale));
+    if (change.percent)
+        text += QStringLiteral(" (%1)").arg(signedPercentText(*change.percent, locale));
     return text;
 }

@@ -44,6 +44,14 @@ struct RateChange
 /// only give no change.
 std::vector<RateChange> compareRates(const RatesDocument &current, const RatesDocument &previous);
 
+/// A rate as the grid shows it: "48,8120" in Turkish.
+QString rateText(double rate, const QLocale &locale = QLocale());
+/// A change of a rate with its sign, as the grid shows rates: "+0,0888", "-0,1120"; "0,0000" for
+/// one smaller than the grid shows.
+QString signedRateText(double change, const QLocale &locale = QLocale());
+/// A change in percent with its sign, two decimals: "+%0,18", "-%0,23".
+QString signedPercentText(double percent, const QLocale &locale = QLocale());
+
 /// The change in words, with the numbers as the grid shows them in `locale`:
 /// "Önceki bülten 25.09.2026: 48,8120 — değişim +0,0888 (+%0,18)", "... — değişim yok" when it
 /// did not move, "Önceki bülten 25.09.2026: 30,0000 (100 birim için) — ..." when the previous

@@ -43,6 +43,8 @@ WindowCommands::WindowCommands(QWidget *window, QLineEdit *urlBox, QAbstractItem
                                   Qt::WindowShortcut, "PreviousBulletin");
     nextBulletin = newCommand(window, QStringLiteral("Sonraki bülten"), QKeySequence(Qt::ALT | Qt::Key_Right),
                               Qt::WindowShortcut, "NextBulletin");
+    history = newCommand(grid, QStringLiteral("Geçmiş…"), QKeySequence(Qt::CTRL | Qt::Key_H), Qt::WidgetShortcut,
+                         "History");
     setRowsAvailable(false);
 
     grid->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -53,7 +55,7 @@ WindowCommands::WindowCommands(QWidget *window, QLineEdit *urlBox, QAbstractItem
 
 void WindowCommands::setRowsAvailable(bool available)
 {
-    for (QAction *action : {copyRow, copyAll, saveAs})
+    for (QAction *action : {copyRow, copyAll, saveAs, history})
         action->setEnabled(available);
 }
 
@@ -70,6 +72,8 @@ QMenu *WindowCommands::openGridMenu(QPoint pos)
     menu->addActions({copyRow, copyAll});
     menu->addSeparator();
     menu->addAction(saveAs);
+    menu->addSeparator();
+    menu->addAction(history);
     // The request comes in the viewport's coordinates when it comes from the mouse.
     return openMenu(menu, m_grid->viewport(), pos);
 }

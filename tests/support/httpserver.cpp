@@ -57,6 +57,11 @@ void HttpServer::route(const std::string &path, Handler handler)
     m_routes[path] = std::move(handler);
 }
 
+void HttpServer::setKeepAliveMaxCount(std::size_t count)
+{
+    m_server->set_keep_alive_max_count(count);
+}
+
 void HttpServer::setAnswer(Handler handler)
 {
     std::lock_guard lock(m_mutex);

@@ -52,6 +52,9 @@ public:
     /// Answers every request no route takes with this status and body.
     void answerWith(int status, std::string body, std::string type = "text/xml; charset=UTF-8");
 
+    /// How many requests one connection may carry before the server closes it (5 unless set).
+    void setKeepAliveMaxCount(std::size_t count);
+
     /// "http://127.0.0.1:<port>", or https.
     std::string baseUrl() const;
     /// baseUrl() followed by path ("/today.xml").
