@@ -92,6 +92,7 @@ void FetchRun::work() noexcept
             fetchWalk(outcome);
         else
             fetchOnce(outcome);
+        readStandIn(outcome);
     } catch (...) {
         outcome.failure = std::current_exception();
     }
@@ -178,4 +179,15 @@ void FetchRun::keep(const Outcome &outcome) const
         return;
     if (const std::optional<QDate> day = bulletinDate(outcome.rates->bulletin.tarih))
         BulletinCache(m_settings.cacheFolder).store(*day, outcome.body); // a failure costs only the copy
+}
+
+void FetchRun::readStandIn(Outcome &outcome) const
+{
+    if (!m_settings.keptStandIn || !outcome.failedOnConnection())
+        return;
+    BulletinCache cache(m_settings.cacheFolder);
+    if (m_walk)
+        outcome.keptStandIn = nearestKeptRates(cache, dayTried(), m_walk->direction, m_settings.format);
+    else
+        outcome.keptStandIn = newestKeptRates(cache, m_settings.format);
 }

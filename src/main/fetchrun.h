@@ -15,6 +15,7 @@
 
 #include "internet/internet.h"
 #include "main/bulletinwalk.h"
+#include "main/keptrates.h"
 #include "main/ratereader.h"
 #include "platform/net/net.h"
 #include "platform/text/formatsettings.h"
@@ -29,13 +30,17 @@ struct FetchSettings
     platform::net::Handle session = nullptr; ///< the internet session the exchanges go over
     platform::text::FormatSettings format;   ///< the number format rates are read with
     QString cacheFolder;                     ///< where bulletins are kept (BulletinCache); empty: nowhere
+    /// A run that fails on the connection reads a kept bulletin to stand in for the rates
+    /// (Outcome::keptStandIn).
+    bool keptStandIn = false;
 };
 
 /// The network half of one fetch, on a worker thread of its own, so the window's thread stays
 /// free. A run fetches either a URL, once, or a bulletin day (a DayWalk): each day of the walk is
 /// looked up among the kept bulletins first, then asked of the archive, until one has a bulletin,
 /// one fails, or the walk's days run out. A bulletin with rates that came from the network is
-/// kept under its own day.
+/// kept under its own day. A run that fails on the connection may read a kept bulletin to stand in
+/// for the rates it could not bring.
 ///
 /// Created, started, cancelled, read and destroyed on the owner's thread. The worker owns the
 /// exchanges and the outcome; it hands the outcome over under a mutex before finished() is queued
@@ -70,6 +75,18 @@ public:
         bool fromCache = false;
         /// A dated run none of whose days had a bulletin (nothingFoundMessage says so).
         bool nothingFound = false;
+        /// For a run that failed on the connection, when FetchSettings::keptStandIn asked for it:
+        /// a URL's run, the newest kept bulletin; a dated run, the kept bulletin nearest to the day
+        /// that failed in the walk's direction (nearestKeptRates). Read here, off the owner's thread.
+        std::optional<KeptRates> keptStandIn;
+
+        /// The run ended without rates through the connection's fault: no body, a body cut short
+        /// by a broken exchange, or one too large.
+        bool failedOnConnection() const
+        {
+            return !cancelled && !failure && !nothingFound && !rates
+                   && (bodyTooLarge || body.empty() || executeResult != 0);
+        }
     };
 
     /// A run of `url` (the URL box's text as it was when the run began). Nothing happens before start().
@@ -113,6 +130,9 @@ private:
     void exchange(const std::string &url, Outcome &outcome);
     /// Keeps the body of `outcome` under its bulletin's day, when its rates are worth keeping.
     void keep(const Outcome &outcome) const;
+    /// Reads the kept bulletin that stands in for the rates into `outcome`, when the run failed on
+    /// the connection and the settings ask for one.
+    void readStandIn(Outcome &outcome) const;
     /// A fresh request for the next exchange, made the one that cancel() reaches.
     TRequest &newRequest();
     bool cancelled() const;

@@ -14,7 +14,8 @@ class QWidget;
 ///   grid:     "Satırı kopyala" (Ctrl+C, in the grid), "Tümünü kopyala" (Ctrl+Shift+C) and
 ///             "Farklı kaydet…" (Ctrl+S), both anywhere in the window;
 ///   URL box:  its own edit commands, then "Tarih seç…" (Ctrl+D, anywhere in the window);
-///   no menu:  the previous and the next bulletin (Alt+Left, Alt+Right, anywhere in the window).
+///   no menu:  the previous and the next bulletin (Alt+Left, Alt+Right), and the URL box with its
+///             text selected (Ctrl+L, F6), anywhere in the window.
 /// The actions only say that the user asked; the window connects them to what they do. The menus
 /// open without a nested event loop (QMenu::popup), so nothing waits on them.
 class WindowCommands : public QObject
@@ -30,6 +31,7 @@ public:
     QAction *pickDate = nullptr;
     QAction *previousBulletin = nullptr;
     QAction *nextBulletin = nullptr;
+    QAction *focusURL = nullptr;
 
     /// Enables the copy and save commands while the table has rows.
     void setRowsAvailable(bool available);
