@@ -149,14 +149,22 @@ void FetchController::finish()
         m_receiver.focusRows();
 }
 
-// A quiet run's end: a newer bulletin replaces the rows and is announced by the bottom row;
-// anything else (no answer, an error page, the same bulletin again) leaves the window as it is.
+// A quiet run's end: a newer bulletin replaces the rows and is announced by the bottom row; the
+// bulletin on screen as a kept copy, come again from the network, is current again; anything else
+// (no answer, an error page, an older bulletin) leaves the window as it is.
 void FetchController::finishQuietly(FetchRun &run)
 {
     QTimer::singleShot(0, this, [] { malloc_trim(0); });
     FetchRun::Outcome outcome = run.takeOutcome();
-    if (outcome.cancelled || outcome.failure || !outcome.rates
-        || !isNewerBulletin(*outcome.rates, m_receiver.shownBulletin()))
+    if (outcome.cancelled || outcome.failure || !outcome.rates)
+        return;
+    const ShownBulletin &shown = m_receiver.shownBulletin();
+    if (shown.keptCopy && outcome.rates->bulletin.tarih == shown.bulletin.tarih
+        && outcome.rates->bulletin.bultenNo == shown.bulletin.bultenNo) {
+        m_receiver.confirmKeptCopy();
+        return;
+    }
+    if (!isNewerBulletin(*outcome.rates, shown))
         return;
     const auto show = qScopeGuard([this] { m_receiver.showBulletin(); });
     m_receiver.showRates(*outcome.rates, ShownBulletin{outcome.rates->bulletin, {}, false});

@@ -16,8 +16,8 @@
 //   rates of its own (a URL typed stays as typed).
 //
 //   A quiet run (a look for a newer bulletin that the user did not ask for) takes nothing over:
-//   it only ever replaces the rows with a newer bulletin, and says nothing when it fails. A run
-//   the user starts cancels it.
+//   it only ever replaces the rows with a newer bulletin (the same bulletin, on screen as a kept
+//   copy, loses that note), and says nothing when it fails. A run the user starts cancels it.
 //
 // Everything here happens on the window's thread; the worker's side is FetchRun's.
 
@@ -57,6 +57,8 @@ public:
     virtual void showBulletin() = 0;
     /// Moves the focus to the rows just shown.
     virtual void focusRows() = 0;
+    /// The bulletin on screen, shown as a kept copy, came again from the network: it is current.
+    virtual void confirmKeptCopy() = 0;
 
 protected:
     ~FetchReceiver() = default;

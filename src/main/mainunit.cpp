@@ -402,6 +402,12 @@ void TSelvoranForm::focusRows()
     QTimer::singleShot(0, this, [this] { announceBulletin(); });
 }
 
+void TSelvoranForm::confirmKeptCopy()
+{
+    m_shown.keptCopy = false;
+    showBulletin();
+}
+
 void TSelvoranForm::announceBulletin()
 {
     if (!QAccessible::isActive() || LabelBulletin->text().isEmpty())

@@ -188,6 +188,7 @@ private:
     void showRates(const RatesDocument &rates, const ShownBulletin &shown) override;
     void showBulletin() override;
     void focusRows() override;
+    void confirmKeptCopy() override;
 
     ShownBulletin m_shown;
     QString m_startURL;   // the URL the start-up fetch asked for; empty when it asked for a day

@@ -22,6 +22,7 @@
 #include <QtTest>
 
 #include "app/startup.h"
+#include "main/bulletincache.h"
 #include "main/bulletinrefresh.h"
 #include "main/mainunit.h"
 #include "main/ratesaddress.h"
@@ -286,6 +287,38 @@ private slots:
         QCOMPARE(columnTexts(form->DSKurlar, 3), QStringList{u"42,0000"_qs});
         QCOMPARE(QApplication::focusWidget(), form->EditURL);
         QCOMPARE(m_shown.texts(), QStringList());
+    }
+
+    // Offline at start, the newest kept bulletin stands in; when the network comes back, a look
+    // that brings that very bulletin makes it current again (the note goes, the rows and the
+    // current row stay), and a newer one replaces it.
+    void aKeptCopyIsMadeCurrentWhenTheNetworkIsBack()
+    {
+        const QDate friday(2026, 9, 25);
+        const std::string fridays = bulletinOf(friday, "2026/180", "41.0");
+        std::string usdEur = fridays;
+        usdEur.insert(usdEur.find("</Tarih_Date>"),
+                      "<Currency CurrencyCode=\"EUR\"><Unit>1</Unit><ForexBuying>48.0</ForexBuying></Currency>");
+        QVERIFY(BulletinCache(m_cache->path()).store(friday, usdEur));
+        m_bank->publish("", 200); // an empty answer: the connection's fault, as when offline
+        m_now = istanbul(2026, 9, 28, 11, 0);
+        auto form = bankForm();
+        start(*form);
+        QCOMPARE(m_shown.texts(), QStringList{u"Bağlantı sırasında hata oluştu!"_qs});
+        QCOMPARE(form->LabelBulletin->text(), u"Bülten: 25.09.2026 (2026/180) — kayıtlı kopya"_qs);
+        form->CDSKurlar.last();
+
+        m_bank->publish(usdEur);
+        form->wokeUp();
+        waitForRuns(*form);
+        QCOMPARE(m_bank->requests(), std::size_t{2});
+        QCOMPARE(form->LabelBulletin->text(), u"Bülten: 25.09.2026 (2026/180)"_qs);
+        QCOMPARE(form->CDSKurlar.currentRow(), 1);
+
+        m_bank->publish(bulletinOf(QDate(2026, 9, 28), "2026/182", "42.0"));
+        tickAt(*form, istanbul(2026, 9, 28, 15, 30));
+        QCOMPARE(form->LabelBulletin->text(), u"Bülten: 28.09.2026 (2026/182)"_qs);
+        QCOMPARE(m_shown.texts(), QStringList{u"Bağlantı sırasında hata oluştu!"_qs});
     }
 
     // Only the newest bulletin is kept current: after a past day is fetched there are no looks;
