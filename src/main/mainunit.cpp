@@ -299,7 +299,7 @@ void TSelvoranForm::ButtonFetchClick(QObject *)
 
 FetchSettings TSelvoranForm::fetchSettings() const
 {
-    return FetchSettings{InternetSession, FeedFormat, m_cacheFolder};
+    return FetchSettings{InternetSession, FeedFormat, m_cacheFolder, m_archiveBase, CDSKurlar.rowCount() == 0};
 }
 
 void TSelvoranForm::startRun(std::unique_ptr<FetchRun> run)
