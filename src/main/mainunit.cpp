@@ -180,7 +180,8 @@ void TSelvoranForm::createControls()
     EditURL->setAccessibleName(QStringLiteral("TCMB Kur URL"));
     EditURL->setAccessibleDescription(QStringLiteral("Kurların alınacağı adres ya da bülten günü"));
     EditURL->setPlaceholderText(QStringLiteral("Adres ya da tarih (GG.AA.YYYY)"));
-    EditURL->setToolTip(QStringLiteral("Kurların adresi ya da bir gün: GG.AA.YYYY, G.A.YYYY veya YYYY-AA-GG.\n"
+    EditURL->setToolTip(QStringLiteral("Kurların adresi ya da bir gün: GG.AA.YYYY, G.A.YYYY, GG.AA.YY, GG/AA/YYYY,\n"
+                                       "GG-AA-YYYY, YYYY-AA-GG, \"bugün\" veya \"dün\".\n"
                                        "Tatil günü için önceki bülten gelir. Takvim: Ctrl+D"));
     Label1->setBuddy(EditURL);
 
