@@ -31,6 +31,8 @@
 #include "internet/internet.h"
 #include "main/bulletincache.h"
 #include "main/bulletindate.h"
+#include "main/conversion.h"
+#include "main/converterwindow.h"
 #include "main/datepopup.h"
 #include "main/fetchrun.h"
 #include "main/keptrates.h"
@@ -253,8 +255,14 @@ void TSelvoranForm::createControls()
             [this] { guarded([this] { stepBulletin(WalkDirection::Back); }); });
     connect(m_commands->nextBulletin, &QAction::triggered, this,
             [this] { guarded([this] { stepBulletin(WalkDirection::Forward); }); });
+    connect(m_commands->convert, &QAction::triggered, this, [this] { guarded([this] { openConverter(); }); });
     connect(&DSKurlar, &platform::ui::DataSource::stateChanged, this,
             [this] { m_commands->setRowsAvailable(CDSKurlar.rowCount() > 0); });
+    // The rows change after the bulletin they belong to is recorded: an open converter follows.
+    connect(&DSKurlar, &QAbstractItemModel::modelReset, this, [this] {
+        if (m_converter)
+            guarded([this] { m_converter->setSheet(rateSheetOf(CDSKurlar, m_shown.bulletin)); });
+    });
     chooseCsvPath = [](QWidget *parent, const QString &suggested) {
         return QFileDialog::getSaveFileName(parent, QStringLiteral("Farklı kaydet"), suggested,
                                             QStringLiteral("CSV dosyaları (*.csv);;Tüm dosyalar (*)"));
@@ -453,6 +461,19 @@ void TSelvoranForm::saveRatesAs()
         return;
     if (const std::optional<QString> failure = saveCsv(path, rateTableCsv(CDSKurlar)))
         throw platform::Exception(failure->toStdString());
+}
+
+void TSelvoranForm::openConverter()
+{
+    if (!m_converter) {
+        m_converter = new ConverterWindow(this);
+        m_converter->setSheet(rateSheetOf(CDSKurlar, m_shown.bulletin));
+    }
+    if (const int row = CDSKurlar.currentRow(); row >= 0)
+        m_converter->convertFrom(CDSKurlar.displayText(row, DovizKodu));
+    m_converter->show();
+    m_converter->raise();
+    m_converter->activateWindow();
 }
 
 void TSelvoranForm::pickDate()

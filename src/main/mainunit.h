@@ -9,7 +9,8 @@
 //           and the bulletin shown (bulletinlabel) --> LabelBulletin; a body with rates from the
 //           network is kept under its bulletin's day
 //   CDSKurlar --(observer)--> DSKurlar (model adapter) --> DBGridKurlar and DBNavigator1
-//   CDSKurlar --(rateexport)--> the clipboard, a CSV file (WindowCommands: menus and shortcuts)
+//   CDSKurlar --(rateexport)--> the clipboard, a CSV file (WindowCommands: menus and shortcuts);
+//           --(conversion)--> the converter window, given each new sheet
 //
 // A run's exchanges, its look into the kept bulletins and the reading of its body happen on a
 // worker thread (FetchRun), so the window keeps painting and answering; everything else, the
@@ -34,6 +35,7 @@
 #include "platform/ui/datasource.h"
 #include "platform/ui/statuslabel.h"
 
+class ConverterWindow;
 class FetchRun;
 struct FetchSettings;
 class WindowCommands;
@@ -122,6 +124,10 @@ public:
     /// Asks for a file name (chooseCsvPath) and saves the table there as CSV; raises the save's
     /// message when it fails. Nothing happens when no name is chosen.
     void saveRatesAs();
+    /// Opens the converter (or brings it to the front) for the current row's currency.
+    void openConverter();
+    /// The converter window, once opened; it follows every new table of rates.
+    ConverterWindow *converter() const { return m_converter; }
     /// Opens the calendar under the URL box; a day picked goes into the box and is fetched.
     void pickDate();
     /// Fetches the bulletin day before (Back) or after (Forward) the bulletin shown, the nearest
@@ -163,6 +169,7 @@ private:
     QString m_cacheFolder;
     QString m_archiveBase;
     WindowCommands *m_commands = nullptr;
+    ConverterWindow *m_converter = nullptr;
     std::unique_ptr<FetchRun> m_run;
     bool m_fallBackToKept = false;
     QTimer *m_progressTimer = nullptr;

@@ -87,9 +87,11 @@ private slots:
         auto form = quietForm();
         QVERIFY(showAndActivate(*form));
         WindowCommands *commands = form->commands();
-        QVERIFY(!commands->copyRow->isEnabled() && !commands->copyAll->isEnabled() && !commands->saveAs->isEnabled());
+        for (const QAction *action : {commands->copyRow, commands->copyAll, commands->saveAs, commands->convert})
+            QVERIFY(!action->isEnabled());
         form->LoadRates(kDocument);
-        QVERIFY(commands->copyRow->isEnabled() && commands->copyAll->isEnabled() && commands->saveAs->isEnabled());
+        for (const QAction *action : {commands->copyRow, commands->copyAll, commands->saveAs, commands->convert})
+            QVERIFY(action->isEnabled());
 
         QWidget *viewport = form->DBGridKurlar->viewport();
         QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(40, 30), viewport->mapToGlobal(QPoint(40, 30)));
@@ -98,7 +100,7 @@ private slots:
         QVERIFY(menu);
         QCOMPARE(menu->objectName(), u"GridMenu"_qs);
         QCOMPARE(texts(*menu), (QStringList{u"Satırı kopyala\tCtrl+C"_qs, u"Tümünü kopyala\tCtrl+Shift+C"_qs, u"|"_qs,
-                                            u"Farklı kaydet…\tCtrl+S"_qs}));
+                                            u"Farklı kaydet…\tCtrl+S"_qs, u"|"_qs, u"Çevir…\tCtrl+K"_qs}));
         for (const QAction *action : menu->actions())
             QVERIFY(action->isSeparator() || action->isShortcutVisibleInContextMenu());
         menu->close();
