@@ -12,8 +12,6 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDesktopServices>
-#include <QDir>
-#include <QFileDialog>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QIcon>
@@ -23,7 +21,6 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QShortcut>
-#include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
 #include <QWindow>
@@ -38,7 +35,9 @@
 #include "main/keptrates.h"
 #include "main/rateexport.h"
 #include "main/ratesaddress.h"
+#include "main/ratesave.h"
 #include "main/ratetable.h"
+#include "main/savedialog.h"
 #include "main/windowcommands.h"
 #include "main/windowfont.h"
 #include "platform/core/exception.h"
@@ -263,10 +262,7 @@ void TSelvoranForm::createControls()
         if (m_converter)
             guarded([this] { m_converter->setSheet(rateSheetOf(CDSKurlar, m_shown.bulletin)); });
     });
-    chooseCsvPath = [](QWidget *parent, const QString &suggested) {
-        return QFileDialog::getSaveFileName(parent, QStringLiteral("Farklı kaydet"), suggested,
-                                            QStringLiteral("CSV dosyaları (*.csv);;Tüm dosyalar (*)"));
-    };
+    chooseSavePath = askSavePath;
 
     setTabOrder(EditURL, ButtonFetch);
     setTabOrder(ButtonFetch, DBGridKurlar);
@@ -454,13 +450,13 @@ void TSelvoranForm::copyAllRates()
 
 void TSelvoranForm::saveRatesAs()
 {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    const QString suggested = QDir(folder).filePath(csvFileName(bulletinDate(m_shown.bulletin.tarih)));
-    const QString path = chooseCsvPath ? chooseCsvPath(this, suggested) : QString();
+    const QString suggested = suggestedSavePath(bulletinDate(m_shown.bulletin.tarih));
+    const QString path = chooseSavePath ? chooseSavePath(this, suggested) : QString();
     if (path.isEmpty())
         return;
-    if (const std::optional<QString> failure = saveCsv(path, rateTableCsv(CDSKurlar)))
+    if (const std::optional<QString> failure = saveRateTable(path, CDSKurlar, bulletinText(m_shown)))
         throw platform::Exception(failure->toStdString());
+    rememberSave(path);
 }
 
 void TSelvoranForm::openConverter()
