@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "main/dayword.h"
 #include "main/ratesaddress.h"
 
 namespace {
@@ -14,8 +15,7 @@ struct Width
 };
 
 // The three numbers of text when it is three runs of ASCII digits of the given widths, joined by
-// separator, and nothing else. ASCII only: other scripts' digits ("٢٨.٠٩.٢٠٢٦") are not what the
-// bank's archive is asked with.
+// separator, and nothing else. Other forms of the digits are made ASCII before (asciiDateText).
 std::optional<std::array<int, 3>> numbersIn(QStringView text, QChar separator, const std::array<Width, 3> &widths)
 {
     std::array<int, 3> numbers{};
@@ -40,18 +40,79 @@ std::optional<std::array<int, 3>> numbersIn(QStringView text, QChar separator, c
     return numbers;
 }
 
+// A way of writing a day: three numbers of the given widths joined by one separator, in this
+// order of day, month and year. A two-digit year stands for 2000 + YY.
+struct DateForm
+{
+    QChar separator;
+    std::array<Width, 3> widths;
+    int dayAt;
+    int monthAt;
+    int yearAt;
+    bool boxOnly; // read in the URL box, never in a document's Tarih
+};
+
+// D.M.YYYY with one or two digits for day and month (the bank's own form), D.M.YY, D/M/YYYY,
+// D-M-YYYY and YYYY-MM-DD. The widths keep the forms apart: "2026-09-28" is no D-M-YYYY.
+const DateForm kDateForms[] = {
+    {u'.', {Width{1, 2}, Width{1, 2}, Width{4, 4}}, 0, 1, 2, false},
+    {u'.', {Width{1, 2}, Width{1, 2}, Width{2, 2}}, 0, 1, 2, true},
+    {u'/', {Width{1, 2}, Width{1, 2}, Width{4, 4}}, 0, 1, 2, true},
+    {u'-', {Width{1, 2}, Width{1, 2}, Width{4, 4}}, 0, 1, 2, true},
+    {u'-', {Width{4, 4}, Width{2, 2}, Width{2, 2}}, 2, 1, 0, true},
+};
+
 // The day a text in one of the date forms (already trimmed) names: nothing for a text in no
 // form, an invalid one for a day that does not exist (QDate knows no day 0, month 0 or year 0).
-// The forms: D.M.YYYY with one or two digits for day and month, and YYYY-MM-DD.
-std::optional<QDate> dayIn(QStringView text, bool isoAllowed)
+std::optional<QDate> dayIn(QStringView text, bool boxForms)
 {
-    if (const auto dotted = numbersIn(text, u'.', {Width{1, 2}, Width{1, 2}, Width{4, 4}}))
-        return QDate((*dotted)[2], (*dotted)[1], (*dotted)[0]);
-    if (!isoAllowed)
-        return std::nullopt;
-    if (const auto iso = numbersIn(text, u'-', {Width{4, 4}, Width{2, 2}, Width{2, 2}}))
-        return QDate((*iso)[0], (*iso)[1], (*iso)[2]);
+    for (const DateForm &form : kDateForms) {
+        if (form.boxOnly && !boxForms)
+            continue;
+        if (const auto numbers = numbersIn(text, form.separator, form.widths)) {
+            int year = (*numbers)[static_cast<std::size_t>(form.yearAt)];
+            if (form.widths[static_cast<std::size_t>(form.yearAt)].most == 2)
+                year += 2000;
+            return QDate(year, (*numbers)[static_cast<std::size_t>(form.monthAt)],
+                         (*numbers)[static_cast<std::size_t>(form.dayAt)]);
+        }
+    }
     return std::nullopt;
+}
+
+// Whether c is a bidirectional mark or embedding: invisible, and put around and between numbers
+// by right-to-left text and by copies from it.
+bool isBidiMark(char16_t c)
+{
+    return c == u'\u200E' || c == u'\u200F' || c == u'\u061C' || (c >= u'\u202A' && c <= u'\u202E')
+           || (c >= u'\u2066' && c <= u'\u2069');
+}
+
+// The text with its digits in ASCII: Arabic-Indic (U+0660...), Eastern Arabic-Indic (U+06F0...) and
+// fullwidth (U+FF10...) digits are the same numbers, as are the fullwidth full stop and hyphen-minus
+// the same separators; bidirectional marks are dropped wherever they are.
+QString asciiDateText(QStringView text)
+{
+    QString ascii;
+    ascii.reserve(text.size());
+    for (const QChar qc : text) {
+        const char16_t c = qc.unicode();
+        if (isBidiMark(c))
+            continue;
+        if (c >= u'\u0660' && c <= u'\u0669')
+            ascii += QChar(u'0' + (c - u'\u0660'));
+        else if (c >= u'\u06F0' && c <= u'\u06F9')
+            ascii += QChar(u'0' + (c - u'\u06F0'));
+        else if (c >= u'\uFF10' && c <= u'\uFF19')
+            ascii += QChar(u'0' + (c - u'\uFF10'));
+        else if (c == u'\uFF0E')
+            ascii += u'.';
+        else if (c == u'\uFF0D')
+            ascii += u'-';
+        else
+            ascii += qc;
+    }
+    return ascii;
 }
 
 DateEntry noSuchDay(const QString &written)
@@ -78,7 +139,9 @@ DateEntry checkBulletinDay(QDate date, QDate today)
 
 DateEntry parseDateEntry(QStringView text, QDate today)
 {
-    const QString written = text.trimmed().toString();
+    const QString written = asciiDateText(text).trimmed();
+    if (const std::optional<QDate> named = namedDay(written, today))
+        return checkBulletinDay(*named, today);
     const std::optional<QDate> date = dayIn(written, true);
     if (!date)
         return {};

@@ -16,7 +16,6 @@
 #include <QWidget>
 
 #include "main/bulletindate.h"
-#include "main/keptrates.h"
 #include "main/windowcommands.h"
 #include "platform/core/exception.h"
 #include "platform/ui/errordisplay.h"

@@ -22,12 +22,14 @@
 // Everything here happens on the window's thread; the worker's side is FetchRun's.
 
 #include <memory>
+#include <optional>
 
 #include <QObject>
 #include <QPointer>
 
 #include "main/bulletinlabel.h"
 #include "main/fetchrun.h"
+#include "main/keptrates.h"
 #include "main/ratereader.h"
 
 class QLineEdit;

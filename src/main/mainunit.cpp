@@ -13,8 +13,6 @@
 #include <QDBusConnection>
 #include <QCloseEvent>
 #include <QDesktopServices>
-#include <QDir>
-#include <QFileDialog>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QIcon>
@@ -29,11 +27,15 @@
 #include "internet/internet.h"
 #include "main/bulletincache.h"
 #include "main/bulletindate.h"
+#include "main/conversion.h"
+#include "main/converterwindow.h"
 #include "main/datepopup.h"
 #include "main/fetchrun.h"
 #include "main/rateexport.h"
 #include "main/ratesaddress.h"
+#include "main/ratesave.h"
 #include "main/ratetable.h"
+#include "main/savedialog.h"
 #include "main/windowcommands.h"
 #include "main/wakewatch.h"
 #include "main/windowfont.h"
@@ -187,7 +189,8 @@ void TSelvoranForm::createControls()
     EditURL->setAccessibleName(QStringLiteral("TCMB Kur URL"));
     EditURL->setAccessibleDescription(QStringLiteral("Kurların alınacağı adres ya da bülten günü"));
     EditURL->setPlaceholderText(QStringLiteral("Adres ya da tarih (GG.AA.YYYY)"));
-    EditURL->setToolTip(QStringLiteral("Kurların adresi ya da bir gün: GG.AA.YYYY, G.A.YYYY veya YYYY-AA-GG.\n"
+    EditURL->setToolTip(QStringLiteral("Kurların adresi ya da bir gün: GG.AA.YYYY, G.A.YYYY, GG.AA.YY, GG/AA/YYYY,\n"
+                                       "GG-AA-YYYY, YYYY-AA-GG, \"bugün\" veya \"dün\".\n"
                                        "Tatil günü için önceki bülten gelir. Takvim: Ctrl+D"));
     Label1->setBuddy(EditURL);
 
@@ -249,12 +252,15 @@ void TSelvoranForm::createControls()
     connect(m_commands->focusURL, &QAction::triggered, this, [this] { guarded([this] { focusURLBox(); }); });
     m_refresh = new BulletinRefresh(this);
     connect(m_refresh, &BulletinRefresh::lookWanted, this, [this] { guarded([this] { lookForNewerBulletin(); }); });
+    connect(m_commands->convert, &QAction::triggered, this, [this] { guarded([this] { openConverter(); }); });
     connect(&DSKurlar, &platform::ui::DataSource::stateChanged, this,
             [this] { m_commands->setRowsAvailable(CDSKurlar.rowCount() > 0); });
-    chooseCsvPath = [](QWidget *parent, const QString &suggested) {
-        return QFileDialog::getSaveFileName(parent, QStringLiteral("Farklı kaydet"), suggested,
-                                            QStringLiteral("CSV dosyaları (*.csv);;Tüm dosyalar (*)"));
-    };
+    // The rows change after the bulletin they belong to is recorded: an open converter follows.
+    connect(&DSKurlar, &QAbstractItemModel::modelReset, this, [this] {
+        if (m_converter)
+            guarded([this] { m_converter->setSheet(rateSheetOf(CDSKurlar, m_shown.bulletin)); });
+    });
+    chooseSavePath = askSavePath;
 
     setTabOrder(EditURL, ButtonFetch);
     setTabOrder(ButtonFetch, DBGridKurlar);
@@ -310,7 +316,7 @@ void TSelvoranForm::ButtonFetchClick(QObject *)
 
 FetchSettings TSelvoranForm::fetchSettings(bool keptStandIn) const
 {
-    return FetchSettings{InternetSession, FeedFormat, m_cacheFolder, keptStandIn};
+    return FetchSettings{InternetSession, FeedFormat, m_cacheFolder, m_archiveBase, keptStandIn};
 }
 
 void TSelvoranForm::startRun(std::unique_ptr<FetchRun> run, RunKind kind, RunSource source)
@@ -423,13 +429,26 @@ void TSelvoranForm::copyAllRates()
 
 void TSelvoranForm::saveRatesAs()
 {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    const QString suggested = QDir(folder).filePath(csvFileName(bulletinDate(m_shown.bulletin.tarih)));
-    const QString path = chooseCsvPath ? chooseCsvPath(this, suggested) : QString();
+    const QString suggested = suggestedSavePath(bulletinDate(m_shown.bulletin.tarih));
+    const QString path = chooseSavePath ? chooseSavePath(this, suggested) : QString();
     if (path.isEmpty())
         return;
-    if (const std::optional<QString> failure = saveCsv(path, rateTableCsv(CDSKurlar)))
+    if (const std::optional<QString> failure = saveRateTable(path, CDSKurlar, bulletinText(m_shown)))
         throw platform::Exception(failure->toStdString());
+    rememberSave(path);
+}
+
+void TSelvoranForm::openConverter()
+{
+    if (!m_converter) {
+        m_converter = new ConverterWindow(this);
+        m_converter->setSheet(rateSheetOf(CDSKurlar, m_shown.bulletin));
+    }
+    if (const int row = CDSKurlar.currentRow(); row >= 0)
+        m_converter->convertFrom(CDSKurlar.displayText(row, DovizKodu));
+    m_converter->show();
+    m_converter->raise();
+    m_converter->activateWindow();
 }
 
 void TSelvoranForm::pickDate()

@@ -7,9 +7,10 @@
 //                (BulletinCache) and the bank's archive --> the nearest day's body bytes
 //   body --(ReadRates with FeedFormat)--> StoreRates --> CDSKurlar (platform::data::Table),
 //           and the bulletin shown (bulletinlabel) --> LabelBulletin; a body with rates from the
-//           network is kept under its bulletin's day
+//           bank (keptrates) is kept under its bulletin's day
 //   CDSKurlar --(observer)--> DSKurlar (model adapter) --> DBGridKurlar and DBNavigator1
-//   CDSKurlar --(rateexport)--> the clipboard, a CSV file (WindowCommands: menus and shortcuts)
+//   CDSKurlar --(rateexport, ratesave)--> the clipboard, a CSV file or a workbook (WindowCommands:
+//           menus and shortcuts); --(conversion)--> the converter window, given each new sheet
 //
 // A run's exchanges, its look into the kept bulletins and the reading of its body happen on a
 // worker thread (FetchRun), so the window keeps painting and answering; the run's life on the
@@ -40,6 +41,7 @@
 #include "platform/ui/datasource.h"
 #include "platform/ui/statuslabel.h"
 
+class ConverterWindow;
 class FetchRun;
 struct FetchSettings;
 class QDBusConnection;
@@ -127,9 +129,14 @@ public:
     WindowCommands *commands() const { return m_commands; }
     /// Copies the whole table, titles and bulletin included, to the clipboard (rateTableText).
     void copyAllRates();
-    /// Asks for a file name (chooseCsvPath) and saves the table there as CSV; raises the save's
-    /// message when it fails. Nothing happens when no name is chosen.
+    /// Asks for a file name (chooseSavePath, starting at suggestedSavePath) and saves the table
+    /// there, as a workbook for a .xlsx name and as CSV otherwise (saveRateTable); raises the
+    /// save's message when it fails. Nothing happens when no name is chosen.
     void saveRatesAs();
+    /// Opens the converter (or brings it to the front) for the current row's currency.
+    void openConverter();
+    /// The converter window, once opened; it follows every new table of rates.
+    ConverterWindow *converter() const { return m_converter; }
     /// Opens the calendar under the URL box; a day picked goes into the box and is fetched.
     void pickDate();
     /// Fetches the bulletin before (Back) or after (Forward) the bulletin shown: the nearest day
@@ -152,16 +159,17 @@ public:
     void watchWakeUps(const QDBusConnection &bus);
     void watchWakeUps();
 
-    /// Asks for the path to save the CSV under, suggesting `suggested`; an empty result cancels.
-    /// A file dialog by default; tests put their own answer here.
-    std::function<QString(QWidget *parent, const QString &suggested)> chooseCsvPath;
+    /// Asks for the path to save the table under, suggesting `suggested`; an empty result cancels.
+    /// A file dialog by default (askSavePath); tests put their own answer here.
+    std::function<QString(QWidget *parent, const QString &suggested)> chooseSavePath;
 
     /// The folder bulletins are kept in: the user's cache folder for the application unless set
     /// (before the start-up fetch, to take part in it); empty keeps none.
     void setCacheFolder(const QString &folder) { m_cacheFolder = folder; }
     const QString &cacheFolder() const { return m_cacheFolder; }
     /// The folder of the archive that dated fetches ask: the bank's unless set (a stand-in that
-    /// answers the same paths, for tests).
+    /// answers the same paths, for tests). It is the bank's address for keeping too: only
+    /// documents fetched over https from under it are kept (keptDayOf).
     void setArchiveBaseURL(const QString &url) { m_archiveBase = url; }
 
 protected:
@@ -198,5 +206,6 @@ private:
     QString m_cacheFolder;
     QString m_archiveBase;
     WindowCommands *m_commands = nullptr;
+    ConverterWindow *m_converter = nullptr;
     FetchController *m_fetch = nullptr;
 };

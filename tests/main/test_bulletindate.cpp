@@ -63,10 +63,45 @@ INSTANTIATE_TEST_SUITE_P(Days, ParseDateEntry, testing::Values(
     EntryCase{"2026-09-28", K::Date, QDate(2026, 9, 28), ""},
     EntryCase{"  28.09.2026 \t", K::Date, QDate(2026, 9, 28), ""},
     EntryCase{"\u00a02026-09-28\n", K::Date, QDate(2026, 9, 28), ""},
+    EntryCase{"28/09/2026", K::Date, QDate(2026, 9, 28), ""},
+    EntryCase{"1/9/2026", K::Date, QDate(2026, 9, 1), ""},
+    EntryCase{"28-09-2026", K::Date, QDate(2026, 9, 28), ""},
+    EntryCase{"1-9-2026", K::Date, QDate(2026, 9, 1), ""},
+    EntryCase{"25.09.26", K::Date, QDate(2026, 9, 25), ""},
+    EntryCase{"1.1.26", K::Date, QDate(2026, 1, 1), ""},
+    EntryCase{"01.01.00", K::Date, QDate(2000, 1, 1), ""},
+    // The words for today and yesterday, in any case, composed or not.
+    EntryCase{"bugün", K::Date, QDate(2026, 9, 30), ""},
+    EntryCase{" BUGÜN ", K::Date, QDate(2026, 9, 30), ""},
+    EntryCase{"Bugün", K::Date, QDate(2026, 9, 30), ""},
+    EntryCase{"bugu\u0308n", K::Date, QDate(2026, 9, 30), ""},
+    EntryCase{"dün", K::Date, QDate(2026, 9, 29), ""},
+    EntryCase{"DÜN", K::Date, QDate(2026, 9, 29), ""},
+    EntryCase{"Dün", K::Date, QDate(2026, 9, 29), ""},
     // The edges: today, a leap day, the archive's first year.
     EntryCase{"30.09.2026", K::Date, QDate(2026, 9, 30), ""},
     EntryCase{"29.02.2024", K::Date, QDate(2024, 2, 29), ""},
     EntryCase{"1.1.1996", K::Date, QDate(1996, 1, 1), ""}));
+
+// The same days in other digits, and with the invisible bidirectional marks that right-to-left
+// text puts around and between numbers: the same day, never a URL.
+INSTANTIATE_TEST_SUITE_P(OtherDigits, ParseDateEntry, testing::Values(
+    EntryCase{"٢٨.٠٩.٢٠٢٦", K::Date, QDate(2026, 9, 28), ""},                     // Arabic-Indic
+    EntryCase{"۲۸.۰۹.۲۰۲۶", K::Date, QDate(2026, 9, 28), ""},                     // Eastern Arabic-Indic
+    EntryCase{"２８.０９.２０２６", K::Date, QDate(2026, 9, 28), ""},             // fullwidth
+    EntryCase{"２０２６－０９－２８", K::Date, QDate(2026, 9, 28), ""},           // fullwidth, fullwidth '-'
+    EntryCase{"２８．９．２０２６", K::Date, QDate(2026, 9, 28), ""},             // fullwidth, fullwidth '.'
+    EntryCase{"2٨.09.2026", K::Date, QDate(2026, 9, 28), ""},                     // mixed
+    EntryCase{"\u200E28.09.2026\u200E", K::Date, QDate(2026, 9, 28), ""},        // LRM around
+    EntryCase{"\u200F٢٨\u200F.\u200F٠٩\u200F.\u200F٢٠٢٦", K::Date, QDate(2026, 9, 28), ""}, // RLM inside
+    EntryCase{"\u061C2026-09-28", K::Date, QDate(2026, 9, 28), ""},               // Arabic letter mark
+    EntryCase{"\u2067٢٨.٠٩.٢٠٢٦\u2069", K::Date, QDate(2026, 9, 28), ""},         // isolate
+    EntryCase{"\u202B28.09.2026\u202C", K::Date, QDate(2026, 9, 28), ""},         // embedding
+    EntryCase{" \u200E 28.09.2026 ", K::Date, QDate(2026, 9, 28), ""},            // blanks and a mark
+    EntryCase{"٣١.٠٢.٢٠٢٦", K::NoSuchDay, QDate(), "Böyle bir tarih yok: 31.02.2026"},
+    EntryCase{"٠١.١٠.٢٠٢٦", K::InFuture, QDate(2026, 10, 1), "Gelecekteki bir günün kuru henüz yayımlanmadı: 01.10.2026"},
+    EntryCase{"٢٨.٠٩.٢٠٢", K::NotADate, QDate(), ""},                            // three digits of year
+    EntryCase{"߂߈.߀߉.߂߀߂߆", K::NotADate, QDate(), ""}));                           // NKo digits: not read
 
 INSTANTIATE_TEST_SUITE_P(Refusals, ParseDateEntry, testing::Values(
     EntryCase{"31.02.2026", K::NoSuchDay, QDate(), "Böyle bir tarih yok: 31.02.2026"},
@@ -76,10 +111,18 @@ INSTANTIATE_TEST_SUITE_P(Refusals, ParseDateEntry, testing::Values(
     EntryCase{" 0.1.2026 ", K::NoSuchDay, QDate(), "Böyle bir tarih yok: 0.1.2026"},
     EntryCase{"2026-02-30", K::NoSuchDay, QDate(), "Böyle bir tarih yok: 2026-02-30"},
     EntryCase{"2026-13-01", K::NoSuchDay, QDate(), "Böyle bir tarih yok: 2026-13-01"},
+    EntryCase{"31/04/2026", K::NoSuchDay, QDate(), "Böyle bir tarih yok: 31/04/2026"},
+    EntryCase{"29-02-2026", K::NoSuchDay, QDate(), "Böyle bir tarih yok: 29-02-2026"},
+    EntryCase{"30.02.24", K::NoSuchDay, QDate(), "Böyle bir tarih yok: 30.02.24"},
     EntryCase{"00.00.0000", K::NoSuchDay, QDate(), "Böyle bir tarih yok: 00.00.0000"},
     EntryCase{"1.1.0000", K::NoSuchDay, QDate(), "Böyle bir tarih yok: 1.1.0000"},
     EntryCase{"1.10.2026", K::InFuture, QDate(2026, 10, 1),
               "Gelecekteki bir günün kuru henüz yayımlanmadı: 01.10.2026"},
+    EntryCase{"01.10.26", K::InFuture, QDate(2026, 10, 1),
+              "Gelecekteki bir günün kuru henüz yayımlanmadı: 01.10.2026"},
+    // Two-digit years are this century's: 95 is 2095, not 1995.
+    EntryCase{"31.12.95", K::InFuture, QDate(2095, 12, 31),
+              "Gelecekteki bir günün kuru henüz yayımlanmadı: 31.12.2095"},
     EntryCase{"2027-01-01", K::InFuture, QDate(2027, 1, 1),
               "Gelecekteki bir günün kuru henüz yayımlanmadı: 01.01.2027"},
     EntryCase{"31.12.1995", K::BeforeArchive, QDate(1995, 12, 31),
@@ -99,15 +142,24 @@ INSTANTIATE_TEST_SUITE_P(URLs, ParseDateEntry, testing::Values(
     EntryCase{"28.09.2026 28.09.2026", K::NotADate, QDate(), ""},
     EntryCase{"2026-2-3", K::NotADate, QDate(), ""},
     EntryCase{"2026-09-28T00:00", K::NotADate, QDate(), ""},
-    EntryCase{"1.1.26", K::NotADate, QDate(), ""},
+    EntryCase{"1.1.026", K::NotADate, QDate(), ""},
+    EntryCase{"1.1.2", K::NotADate, QDate(), ""},
+    EntryCase{"1/1/26", K::NotADate, QDate(), ""},
+    EntryCase{"1-1-26", K::NotADate, QDate(), ""},
+    EntryCase{"28/09-2026", K::NotADate, QDate(), ""},
+    EntryCase{"2026/09/28", K::NotADate, QDate(), ""},
+    EntryCase{"28-09-2026/today.xml", K::NotADate, QDate(), ""},
+    EntryCase{"bugun", K::NotADate, QDate(), ""},
+    EntryCase{"bugün 28.09.2026", K::NotADate, QDate(), ""},
+    EntryCase{"dünden", K::NotADate, QDate(), ""},
+    EntryCase{"yarın", K::NotADate, QDate(), ""},
+    EntryCase{"DUN", K::NotADate, QDate(), ""},
     EntryCase{"28.09.02026", K::NotADate, QDate(), ""},
     EntryCase{"128.1.2026", K::NotADate, QDate(), ""},
     EntryCase{"1.123.2026", K::NotADate, QDate(), ""},
     EntryCase{"1..2026", K::NotADate, QDate(), ""},
     EntryCase{"20261-09-28", K::NotADate, QDate(), ""},
     EntryCase{"2026-09-280", K::NotADate, QDate(), ""},
-    EntryCase{"28/09/2026", K::NotADate, QDate(), ""},
-    EntryCase{"٢٨.٠٩.٢٠٢٦", K::NotADate, QDate(), ""}, // Arabic-Indic digits
     EntryCase{"", K::NotADate, QDate(), ""},
     EntryCase{"   ", K::NotADate, QDate(), ""}));
 // clang-format on
@@ -143,6 +195,9 @@ TEST(BulletinDate, ReadsTheDocumentsTarihAttribute)
         {"28.09.2026x", std::nullopt},
         {"2026-09-28", std::nullopt}, // the document writes the Turkish form only
         {"28.09.26", std::nullopt},
+        {"28/09/2026", std::nullopt},
+        {"28-09-2026", std::nullopt},
+        {"bugün", std::nullopt},
         {"", std::nullopt},
         {"\xff\xfe", std::nullopt},
     };
