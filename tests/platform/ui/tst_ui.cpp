@@ -340,7 +340,7 @@ private slots:
 
         // Pasted into a spreadsheet, a text that starts like a formula must stay text; a negative
         // number stays a number, and a tab inside a text must not open another column.
-        load(table, {{"=1+1", -1, -2.25}, {"+cmd|'/C", 1, 1.0}, {"@A\tB", {}, {}}});
+        loadRows(table, {{"=1+1", -1, -2.25}, {"+cmd|'/C", 1, 1.0}, {"@A\tB", {}, {}}});
         QCOMPARE(grid.currentRowText(), u"'=1+1\t-1\t-2,2500"_qs);
         table.next();
         QTest::keyClick(&grid, Qt::Key_C, Qt::ControlModifier);
