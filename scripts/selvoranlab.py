@@ -6,8 +6,9 @@ fixture-server and xwd2png tools):
     when each request came; as a proxy it also takes CONNECT and answers the https request inside
     the tunnel with a certificate from a TestAuthority made for the run;
   - Lab owns a temporary folder, an Xvfb screen (display number through -displayfd, the screen
-    optionally kept in a memory-mapped XWD file through -fbdir), the fixture server and the
-    processes started on that screen, and stops them all in reverse order when it is left;
+    optionally kept in a memory-mapped XWD file through -fbdir), a D-Bus session bus when asked,
+    the fixture server and the processes started on that screen, and stops them all in reverse
+    order when it is left;
   - program_env gives the program the screen and the server as its only proxy (for http and https)
     and the test authority as its trust store (SSL_CERT_FILE): the program's request for its
     initial URL lands on the server whatever the URL's host, so nothing reaches the internet; and
@@ -15,7 +16,7 @@ fixture-server and xwd2png tools):
     store of kept bulletins), so the user's kept bulletins are never touched;
   - XwdImage reads pixels of an XWD file, live while Xvfb draws into it; write_png saves rows;
   - focus_window_under_pointer and press_keys give the window the keyboard and type a key or a
-    chord on the screen through XTEST.
+    chord on the screen through XTEST; keyboard_focus_window tells whether a window still has it.
 
 A script outside scripts/ imports it after putting that folder on sys.path.
 """
@@ -292,6 +293,25 @@ def focus_window_under_pointer(display):
         x11.XCloseDisplay(connection)
 
 
+def keyboard_focus_window(display):
+    """The window that holds the display's keyboard focus; None when no window does (the focus is
+    None or PointerRoot, as after the window that held it was closed)."""
+    x11 = ctypes.CDLL("libX11.so.6")
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XGetInputFocus.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_int)]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    connection = x11.XOpenDisplay(display.encode())
+    if not connection:
+        raise OSError(f"cannot open display {display}")
+    try:
+        focus, revert = ctypes.c_ulong(), ctypes.c_int()
+        x11.XGetInputFocus(connection, ctypes.byref(focus), ctypes.byref(revert))
+        return focus.value if focus.value > 1 else None  # 0 is None, 1 is PointerRoot
+    finally:
+        x11.XCloseDisplay(connection)
+
+
 def press_keys(display, *keysyms):
     """Presses the keys (X keysyms) on display together, in order, and lets them go in reverse
     order, through the XTEST extension (libXtst): a chord such as Control_L, d. The key goes where
@@ -431,6 +451,32 @@ class Lab:
             number += chunk
         self.display = f":{number.decode().strip()}"
         return self.display
+
+    def session_bus(self, timeout=10):
+        """Starts a D-Bus session bus of the lab's own (dbus-daemon, its socket in the folder) and
+        returns its address, for DBUS_SESSION_BUS_ADDRESS. A program given it meets a session bus
+        as on a desktop, the same on every machine: never the desktop's own bus, and never one
+        that libdbus would start for the screen (through dbus-launch, where dbus-x11 is
+        installed)."""
+        read_fd, write_fd = os.pipe()
+        self._stack.callback(os.close, read_fd)
+        argv = ["dbus-daemon", "--session", "--nofork", "--nopidfile", f"--print-address={write_fd}",
+                f"--address=unix:dir={self.tmp}"]
+        try:
+            self.start(argv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(write_fd,))
+        finally:
+            os.close(write_fd)
+        address = b""
+        deadline = time.monotonic() + timeout
+        while not address.endswith(b"\n"):
+            left = deadline - time.monotonic()
+            if left <= 0 or not select.select([read_fd], [], [], left)[0]:
+                self.fail("dbus-daemon did not start")
+            chunk = os.read(read_fd, 256)
+            if not chunk:
+                self.fail("dbus-daemon did not start")
+            address += chunk
+        return address.decode().strip()
 
     def screen(self):
         """The live screen of xvfb(framebuffer=True)."""

@@ -341,6 +341,22 @@ QDate BulletinStore::newestDay(QDate until)
     return {};
 }
 
+QDate BulletinStore::oldestDay(QDate from, QDate until)
+{
+    if (!m_db || !from.isValid() || !until.isValid())
+        return {};
+    try {
+        Statement oldest = m_db->prepare("SELECT min(day) FROM bulletin WHERE day BETWEEN ? AND ?");
+        oldest.bind(1, dayNumber(from));
+        oldest.bind(2, dayNumber(until));
+        if (oldest.step() && !oldest.isNull(0))
+            return dayOf(oldest.int64(0));
+    } catch (const Failure &failure) {
+        fail(failure);
+    }
+    return {};
+}
+
 bool BulletinStore::remove(QDate day)
 {
     if (!m_db || !day.isValid())

@@ -110,6 +110,8 @@ public:
     std::optional<RatesDocument> load(QDate day);
     /// The most recent day kept, no later than `until` when given; null when none is.
     QDate newestDay(QDate until = QDate());
+    /// The earliest day kept from `from` on, no later than `until`; null when none is.
+    QDate oldestDay(QDate from, QDate until);
     /// Lets the bulletin of `day` go. Returns whether none is kept for that day now.
     bool remove(QDate day);
     /// The days of the kept bulletins, newest first.

@@ -204,6 +204,9 @@ void FetchRun::readStandIn(Outcome &outcome) const
     if (!m_settings.keptStandIn || !m_settings.keeper || !outcome.failedOnConnection())
         return;
     const std::unique_ptr<BulletinStore> store = m_settings.keeper->openStore();
-    outcome.keptStandIn = newestKeptRates(*store);
+    if (m_walk)
+        outcome.keptStandIn = nearestKeptRates(*store, dayTried(), m_walk->direction);
+    else
+        outcome.keptStandIn = newestKeptRates(*store);
     m_settings.keeper->report(store->problem());
 }

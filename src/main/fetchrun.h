@@ -31,8 +31,8 @@ struct FetchSettings
     /// The bank's archive folder (or a stand-in for it): only documents from under it, over https,
     /// are kept (keptDayOf).
     QString archiveBase = QString::fromLatin1(kArchiveBaseURL);
-    /// A run that fails on the connection reads the newest kept bulletin as a stand-in for the
-    /// rates (Outcome::keptStandIn).
+    /// A run that fails on the connection reads a kept bulletin to stand in for the rates
+    /// (Outcome::keptStandIn).
     bool keptStandIn = false;
 };
 
@@ -41,7 +41,8 @@ struct FetchSettings
 /// looked up in the store first (a kept bulletin answers, a day recorded without one is passed
 /// over), then asked of the archive, until one has a bulletin, one fails, or the walk's days run
 /// out. A bulletin with rates that came from the bank (keptDayOf) is handed to the keeper under its
-/// own day, and so is a day the bank's archive answered "not found".
+/// own day, and so is a day the bank's archive answered "not found". A run that fails on the
+/// connection may read a kept bulletin to stand in for the rates it could not bring.
 ///
 /// Created, started, cancelled, read and destroyed on the owner's thread. The worker owns the
 /// exchanges and the outcome; it hands the outcome over under a mutex before finished() is queued
@@ -78,8 +79,9 @@ public:
         bool fromCache = false;
         /// A dated run none of whose days had a bulletin (nothingFoundMessage says so).
         bool nothingFound = false;
-        /// The newest kept bulletin that reads, for a run that failed on the connection when
-        /// FetchSettings::keptStandIn asked for it; read here, off the owner's thread.
+        /// For a run that failed on the connection, when FetchSettings::keptStandIn asked for it:
+        /// a URL's run, the newest kept bulletin; a dated run, the kept bulletin nearest to the day
+        /// that failed in the walk's direction (nearestKeptRates). Read here, off the owner's thread.
         std::optional<KeptRates> keptStandIn;
 
         /// The run ended without rates through the connection's fault: no body, a body cut short
@@ -133,8 +135,8 @@ private:
     /// Hands the rates of `outcome` to the keeper under its bulletin's day when keptDayOf allows
     /// it; `dayAsked` is the archive day it was asked for, null for a URL.
     void keep(const Outcome &outcome, QDate dayAsked) const;
-    /// Reads the newest kept bulletin into `outcome` when the run failed on the connection and the
-    /// settings ask for a stand-in.
+    /// Reads the kept bulletin that stands in for the rates into `outcome`, when the run failed on
+    /// the connection and the settings ask for one.
     void readStandIn(Outcome &outcome) const;
     /// A fresh request for the next exchange, made the one that cancel() reaches.
     TRequest &newRequest();

@@ -1,5 +1,7 @@
 #include "main/keptrates.h"
 
+#include <algorithm>
+#include <algorithm>
 #include <utility>
 
 #include "main/bulletindate.h"
@@ -48,4 +50,12 @@ std::optional<KeptRates> newestKeptRates(BulletinStore &store, QDate today)
 {
     const QDate newest = store.newestDay(latestKeptDay(today));
     return newest.isValid() ? keptRates(store, newest, today) : std::nullopt;
+}
+
+std::optional<KeptRates> nearestKeptRates(BulletinStore &store, QDate day, WalkDirection direction, QDate today)
+{
+    const QDate latest = latestKeptDay(today);
+    const QDate nearest = direction == WalkDirection::Back ? store.newestDay(std::min(day, latest))
+                                                           : store.oldestDay(day, latest);
+    return nearest.isValid() ? keptRates(store, nearest, today) : std::nullopt;
 }

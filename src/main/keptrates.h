@@ -11,6 +11,7 @@
 #include <QString>
 
 #include "main/bulletinstore.h"
+#include "main/bulletinwalk.h"
 #include "main/ratereader.h"
 
 /// The rates of a kept bulletin.
@@ -51,3 +52,9 @@ std::optional<KeptRates> keptRates(BulletinStore &store, QDate day, QDate today 
 /// The newest kept bulletin of a day no later than latestKeptDay(today); nothing when none can be
 /// read.
 std::optional<KeptRates> newestKeptRates(BulletinStore &store, QDate today = QDate::currentDate());
+
+/// The kept bulletin nearest to `day`, `day` itself included: going `Back`, the newest one on or
+/// before it; going `Forward`, the oldest one on or after it; never one of a day after
+/// latestKeptDay(today). Nothing when none can be read.
+std::optional<KeptRates> nearestKeptRates(BulletinStore &store, QDate day, WalkDirection direction,
+                                          QDate today = QDate::currentDate());

@@ -6,14 +6,14 @@
 #include <memory>
 
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDBusConnection>
 #include <QCloseEvent>
 #include <QDebug>
 #include <QDesktopServices>
-#include <QDir>
-#include <QFileDialog>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QIcon>
@@ -31,13 +31,18 @@
 #include "main/legacycache.h"
 #include "main/bulletindate.h"
 #include "main/changemarks.h"
+#include "main/conversion.h"
+#include "main/converterwindow.h"
 #include "main/datepopup.h"
 #include "main/historywindow.h"
 #include "main/fetchrun.h"
 #include "main/rateexport.h"
 #include "main/ratesaddress.h"
+#include "main/ratesave.h"
 #include "main/ratetable.h"
+#include "main/savedialog.h"
 #include "main/windowcommands.h"
+#include "main/wakewatch.h"
 #include "main/windowfont.h"
 #include "platform/core/exception.h"
 #include "platform/ui/dbgrid.h"
@@ -194,7 +199,8 @@ void TSelvoranForm::createControls()
     EditURL->setAccessibleName(QStringLiteral("TCMB Kur URL"));
     EditURL->setAccessibleDescription(QStringLiteral("Kurların alınacağı adres ya da bülten günü"));
     EditURL->setPlaceholderText(QStringLiteral("Adres ya da tarih (GG.AA.YYYY)"));
-    EditURL->setToolTip(QStringLiteral("Kurların adresi ya da bir gün: GG.AA.YYYY, G.A.YYYY veya YYYY-AA-GG.\n"
+    EditURL->setToolTip(QStringLiteral("Kurların adresi ya da bir gün: GG.AA.YYYY, G.A.YYYY, GG.AA.YY, GG/AA/YYYY,\n"
+                                       "GG-AA-YYYY, YYYY-AA-GG, \"bugün\" veya \"dün\".\n"
                                        "Tatil günü için önceki bülten gelir. Takvim: Ctrl+D"));
     Label1->setBuddy(EditURL);
 
@@ -256,12 +262,18 @@ void TSelvoranForm::createControls()
             [this] { guarded([this] { stepBulletin(WalkDirection::Forward); }); });
     connect(m_commands->history, &QAction::triggered, this, [this] { guarded([this] { openHistory(); }); });
     connect(DBGridKurlar, &QAbstractItemView::doubleClicked, this, [this] { guarded([this] { openHistory(); }); });
+    connect(m_commands->focusURL, &QAction::triggered, this, [this] { guarded([this] { focusURLBox(); }); });
+    m_refresh = new BulletinRefresh(this);
+    connect(m_refresh, &BulletinRefresh::lookWanted, this, [this] { guarded([this] { lookForNewerBulletin(); }); });
+    connect(m_commands->convert, &QAction::triggered, this, [this] { guarded([this] { openConverter(); }); });
     connect(&DSKurlar, &platform::ui::DataSource::stateChanged, this,
             [this] { m_commands->setRowsAvailable(CDSKurlar.rowCount() > 0); });
-    chooseCsvPath = [](QWidget *parent, const QString &suggested) {
-        return QFileDialog::getSaveFileName(parent, QStringLiteral("Farklı kaydet"), suggested,
-                                            QStringLiteral("CSV dosyaları (*.csv);;Tüm dosyalar (*)"));
-    };
+    // The rows change after the bulletin they belong to is recorded: an open converter follows.
+    connect(&DSKurlar, &QAbstractItemModel::modelReset, this, [this] {
+        if (m_converter)
+            guarded([this] { m_converter->setSheet(rateSheetOf(CDSKurlar, m_shown.bulletin)); });
+    });
+    chooseSavePath = askSavePath;
 
     setTabOrder(EditURL, ButtonFetch);
     setTabOrder(ButtonFetch, DBGridKurlar);
@@ -300,19 +312,24 @@ void TSelvoranForm::ButtonFetchClick(QObject *)
         throw platform::Exception(kEmptyURLError);
     // A box of blanks alone is not empty: that run ends in the connection message, sending nothing.
     const QString url = urlFromBox(text);
-    const DateEntry entry = parseDateEntry(url, QDate::currentDate());
+    const QDate today = QDate::currentDate();
+    const DateEntry entry = parseDateEntry(url, today);
     if (entry.isRefusal())
         throw platform::Exception(entry.message.toStdString());
-    if (entry.kind == DateEntryKind::Date)
-        startRun(std::make_unique<FetchRun>(DayWalk{entry.date, WalkDirection::Back, QDate::currentDate(), m_archiveBase},
-                                            fetchSettings()));
-    else
-        startRun(std::make_unique<FetchRun>(url.toStdString(), fetchSettings()));
+    if (entry.kind == DateEntryKind::Date) {
+        startRun(std::make_unique<FetchRun>(DayWalk{entry.date, WalkDirection::Back, today, m_archiveBase},
+                                            fetchSettings(true)),
+                 RunKind::Asked, entry.date == today ? RunSource::Today : RunSource::Other);
+        return;
+    }
+    // The last rates kept stand in for an empty grid's when the network cannot be reached.
+    startRun(std::make_unique<FetchRun>(url.toStdString(), fetchSettings(!hasRows())), RunKind::Asked,
+             !m_startURL.isEmpty() && url == m_startURL ? RunSource::StartURL : RunSource::Other);
 }
 
-FetchSettings TSelvoranForm::fetchSettings() const
+FetchSettings TSelvoranForm::fetchSettings(bool keptStandIn) const
 {
-    return FetchSettings{InternetSession, FeedFormat, m_keeper, m_archiveBase, CDSKurlar.rowCount() == 0};
+    return FetchSettings{InternetSession, FeedFormat, m_keeper, m_archiveBase, keptStandIn};
 }
 
 void TSelvoranForm::setStorePath(const QString &path, const QString &legacyFolder)
@@ -328,9 +345,10 @@ void TSelvoranForm::setStorePath(const QString &path, const QString &legacyFolde
     });
 }
 
-void TSelvoranForm::startRun(std::unique_ptr<FetchRun> run)
+void TSelvoranForm::startRun(std::unique_ptr<FetchRun> run, RunKind kind, RunSource source)
 {
-    m_fetch->start(std::move(run));
+    m_fetch->start(std::move(run), kind);
+    m_runSource = source;
 }
 
 bool TSelvoranForm::fetchUnderWay() const
@@ -338,9 +356,52 @@ bool TSelvoranForm::fetchUnderWay() const
     return m_fetch->underWay();
 }
 
+bool TSelvoranForm::lookUnderWay() const
+{
+    return m_fetch->quietUnderWay();
+}
+
 void TSelvoranForm::cancelFetch()
 {
     m_fetch->cancel();
+}
+
+void TSelvoranForm::lookForNewerBulletin()
+{
+    if (fetchUnderWay() || lookUnderWay())
+        return;
+    // A look fetches what brought the rows on screen: the start-up URL, or today's day.
+    const QDate today = QDate::currentDate();
+    switch (m_rowsSource) {
+    case RunSource::StartURL:
+        startRun(std::make_unique<FetchRun>(m_startURL.toStdString(), fetchSettings(false)), RunKind::Quiet,
+                 RunSource::StartURL);
+        break;
+    case RunSource::Today:
+    case RunSource::Step:
+        startRun(std::make_unique<FetchRun>(DayWalk{today, WalkDirection::Back, today, m_archiveBase},
+                                            fetchSettings(false)),
+                 RunKind::Quiet, RunSource::Today);
+        break;
+    case RunSource::Other:
+        break;
+    }
+}
+
+void TSelvoranForm::wokeUp()
+{
+    m_refresh->wokeUp();
+}
+
+void TSelvoranForm::watchWakeUps()
+{
+    watchWakeUps(QDBusConnection::systemBus());
+}
+
+void TSelvoranForm::watchWakeUps(const QDBusConnection &bus)
+{
+    auto *watch = new WakeWatch(bus, this);
+    connect(watch, &WakeWatch::wokeUp, this, &TSelvoranForm::wokeUp);
 }
 
 bool TSelvoranForm::hasRows() const
@@ -352,6 +413,10 @@ void TSelvoranForm::showRates(const RatesDocument &rates, const ShownBulletin &s
 {
     m_shown = shown;
     StoreRates(rates, CDSKurlar);
+    const std::optional<QDate> day = bulletinDate(m_shown.bulletin.tarih);
+    // A step is the newest when it lands on today's bulletin.
+    m_rowsSource = m_runSource == RunSource::Step && day != QDate::currentDate() ? RunSource::Other : m_runSource;
+    m_refresh->follow(m_rowsSource != RunSource::Other, day.value_or(QDate()));
     followChanges(rates);
 }
 
@@ -359,17 +424,36 @@ void TSelvoranForm::showRates(const RatesDocument &rates, const ShownBulletin &s
 void TSelvoranForm::followChanges(const RatesDocument &rates)
 {
     const QDate day = bulletinDate(m_shown.bulletin.tarih).value_or(QDate());
-    m_marks->follow(rates, day, fetchSettings(), m_archiveBase, m_shown.fromBank && m_marksAskArchive);
+    m_marks->follow(rates, day, fetchSettings(false), m_archiveBase, m_shown.fromBank && m_marksAskArchive);
 }
 
 void TSelvoranForm::showBulletin()
 {
-    LabelBulletin->setText(bulletinText(m_shown));
+    const QString text = bulletinText(m_shown);
+    LabelBulletin->setText(text);
+    DBGridKurlar->setCaption(text);
 }
 
 void TSelvoranForm::focusRows()
 {
     DBGridKurlar->setFocus();
+    // The focus landing in the grid is announced after the event loop's turn (the grid's, then
+    // its current cell's); the new bulletin is told after that, so the focus does not cut it off.
+    QTimer::singleShot(0, this, [this] { announceBulletin(); });
+}
+
+void TSelvoranForm::confirmKeptCopy()
+{
+    m_shown.keptCopy = false;
+    showBulletin();
+}
+
+void TSelvoranForm::announceBulletin()
+{
+    if (!QAccessible::isActive() || LabelBulletin->text().isEmpty())
+        return;
+    QAccessibleEvent event(LabelBulletin, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&event);
 }
 
 void TSelvoranForm::copyAllRates()
@@ -379,13 +463,26 @@ void TSelvoranForm::copyAllRates()
 
 void TSelvoranForm::saveRatesAs()
 {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    const QString suggested = QDir(folder).filePath(csvFileName(bulletinDate(m_shown.bulletin.tarih)));
-    const QString path = chooseCsvPath ? chooseCsvPath(this, suggested) : QString();
+    const QString suggested = suggestedSavePath(bulletinDate(m_shown.bulletin.tarih));
+    const QString path = chooseSavePath ? chooseSavePath(this, suggested) : QString();
     if (path.isEmpty())
         return;
-    if (const std::optional<QString> failure = saveCsv(path, rateTableCsv(CDSKurlar)))
+    if (const std::optional<QString> failure = saveRateTable(path, CDSKurlar, bulletinText(m_shown)))
         throw platform::Exception(failure->toStdString());
+    rememberSave(path);
+}
+
+void TSelvoranForm::openConverter()
+{
+    if (!m_converter) {
+        m_converter = new ConverterWindow(this);
+        m_converter->setSheet(rateSheetOf(CDSKurlar, m_shown.bulletin));
+    }
+    if (const int row = CDSKurlar.currentRow(); row >= 0)
+        m_converter->convertFrom(CDSKurlar.displayText(row, DovizKodu));
+    m_converter->show();
+    m_converter->raise();
+    m_converter->activateWindow();
 }
 
 HistoryWindow *TSelvoranForm::openHistory()
@@ -395,7 +492,7 @@ HistoryWindow *TSelvoranForm::openHistory()
         return nullptr;
     const std::string code = CDSKurlar.displayText(row, DovizKodu).toStdString();
     const QString name = CDSKurlar.displayText(row, DovizCinsi);
-    auto *window = new HistoryWindow(code, name, fetchSettings(), m_archiveBase, this);
+    auto *window = new HistoryWindow(code, name, fetchSettings(false), m_archiveBase, this);
     window->setFont(font());
     window->show();
     return window;
@@ -434,8 +531,14 @@ void TSelvoranForm::stepBulletin(WalkDirection direction)
         throw platform::Exception((direction == WalkDirection::Forward ? nothingFoundMessage(walk) : refusal.message)
                                       .toStdString());
     }
-    EditURL->setText(dateText(walk.from));
-    startRun(std::make_unique<FetchRun>(walk, fetchSettings()));
+    // The box gets the day of the bulletin the step brings, once it has come.
+    startRun(std::make_unique<FetchRun>(walk, fetchSettings(true)), RunKind::Step, RunSource::Step);
+}
+
+void TSelvoranForm::focusURLBox()
+{
+    EditURL->setFocus(Qt::ShortcutFocusReason);
+    EditURL->selectAll();
 }
 
 void TSelvoranForm::closeEvent(QCloseEvent *event)
@@ -449,6 +552,10 @@ void TSelvoranForm::closeEvent(QCloseEvent *event)
 void TSelvoranForm::LoaderTimerTimer(QObject *)
 {
     LoaderTimer->stop();
+    // The URL the start-up fetch asks for is the newest bulletin's, which the window keeps current.
+    const QString start = urlFromBox(EditURL->text());
+    if (parseDateEntry(start, QDate::currentDate()).kind == DateEntryKind::NotADate)
+        m_startURL = start;
     ButtonFetchClick(LoaderTimer);
 }
 
@@ -476,6 +583,8 @@ void TSelvoranForm::LoadRates(std::string_view text)
     const RatesDocument document = ReadRates(text, FeedFormat);
     // A load that gets past the reading replaces the bulletin, even if storing fails later on.
     m_shown = ShownBulletin{document.bulletin, {}, false};
+    m_rowsSource = RunSource::Other;
+    m_refresh->follow(false, QDate());
     const auto show = qScopeGuard([this] { showBulletin(); });
     StoreRates(document, CDSKurlar);
     followChanges(document);

@@ -37,6 +37,8 @@ WindowCommands::WindowCommands(QWidget *window, QLineEdit *urlBox, QAbstractItem
                          Qt::WindowShortcut, "CopyAll");
     saveAs = newCommand(grid, QStringLiteral("Farklı kaydet…"), QKeySequence(Qt::CTRL | Qt::Key_S), Qt::WindowShortcut,
                         "SaveAs");
+    convert = newCommand(grid, QStringLiteral("Çevir…"), QKeySequence(Qt::CTRL | Qt::Key_K), Qt::WindowShortcut,
+                         "Convert");
     pickDate = newCommand(window, QStringLiteral("Tarih seç…"), QKeySequence(Qt::CTRL | Qt::Key_D), Qt::WindowShortcut,
                           "PickDate");
     previousBulletin = newCommand(window, QStringLiteral("Önceki bülten"), QKeySequence(Qt::ALT | Qt::Key_Left),
@@ -45,6 +47,9 @@ WindowCommands::WindowCommands(QWidget *window, QLineEdit *urlBox, QAbstractItem
                               Qt::WindowShortcut, "NextBulletin");
     history = newCommand(grid, QStringLiteral("Geçmiş…"), QKeySequence(Qt::CTRL | Qt::Key_H), Qt::WidgetShortcut,
                          "History");
+    focusURL = newCommand(window, QStringLiteral("Adres kutusuna git"), QKeySequence(Qt::CTRL | Qt::Key_L),
+                          Qt::WindowShortcut, "FocusURL");
+    focusURL->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_L), QKeySequence(Qt::Key_F6)});
     setRowsAvailable(false);
 
     grid->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -55,7 +60,7 @@ WindowCommands::WindowCommands(QWidget *window, QLineEdit *urlBox, QAbstractItem
 
 void WindowCommands::setRowsAvailable(bool available)
 {
-    for (QAction *action : {copyRow, copyAll, saveAs, history})
+    for (QAction *action : {copyRow, copyAll, saveAs, convert, history})
         action->setEnabled(available);
 }
 
@@ -74,6 +79,7 @@ QMenu *WindowCommands::openGridMenu(QPoint pos)
     menu->addAction(saveAs);
     menu->addSeparator();
     menu->addAction(history);
+    menu->addAction(convert);
     // The request comes in the viewport's coordinates when it comes from the mouse.
     return openMenu(menu, m_grid->viewport(), pos);
 }

@@ -43,6 +43,7 @@
 #include "platform/ui/statuslabel.h"
 #include "support/archiveserver.h"
 #include "support/certificates.h"
+#include "support/palettes.h"
 #include "support/qtestmain.h"
 #include "support/rows.h"
 #include "support/shownerrors.h"
@@ -86,21 +87,6 @@ std::vector<QDate> sorted(std::vector<QDate> days)
 {
     std::sort(days.begin(), days.end());
     return days;
-}
-
-QPalette darkPalette()
-{
-    QPalette p;
-    const QColor text(0xf0, 0xf0, 0xf0);
-    p.setColor(QPalette::Window, QColor(0x32, 0x32, 0x35));
-    p.setColor(QPalette::WindowText, text);
-    p.setColor(QPalette::Base, QColor(0x2b, 0x2b, 0x2c));
-    p.setColor(QPalette::Text, text);
-    p.setColor(QPalette::Button, QColor(0x42, 0x42, 0x45));
-    p.setColor(QPalette::ButtonText, text);
-    p.setColor(QPalette::Highlight, QColor(0x12, 0x60, 0x8a));
-    p.setColor(QPalette::HighlightedText, QColor(0xf9, 0xf9, 0xf9));
-    return p;
 }
 
 } // namespace
@@ -166,7 +152,7 @@ private slots:
         m_storeFolder = std::make_unique<QTemporaryDir>();
         QVERIFY(m_storeFolder->isValid());
         QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
-        QApplication::setPalette(QApplication::style()->standardPalette());
+        QApplication::setPalette(testsupport::lightPalette());
         makeForm();
     }
     void cleanup()
@@ -190,8 +176,10 @@ private slots:
         QCOMPARE(first->RangeBox->itemText(5), u"1996'dan bu yana"_qs);
 
         QMenu *menu = m_form->commands()->openGridMenu(QPoint(5, 5));
-        QCOMPARE(menu->actions().last()->text(), u"Geçmiş…"_qs);
-        menu->actions().last()->trigger();
+        QAction *history = m_form->commands()->history;
+        QVERIFY(menu->actions().contains(history));
+        QCOMPARE(history->text(), u"Geçmiş…"_qs);
+        history->trigger();
         menu->close();
         QVERIFY(windowtest::showAndActivate(*m_form));
         const QRect cell = m_form->DBGridKurlar->visualRect(m_form->DSKurlar.index(3, 0)); // EUR
@@ -521,8 +509,8 @@ private slots:
     void chartFollowsThePalette_data()
     {
         QTest::addColumn<QPalette>("palette");
-        QTest::newRow("light") << QApplication::style()->standardPalette();
-        QTest::newRow("dark") << darkPalette();
+        QTest::newRow("light") << testsupport::lightPalette();
+        QTest::newRow("dark") << testsupport::darkPalette();
     }
     void chartFollowsThePalette()
     {

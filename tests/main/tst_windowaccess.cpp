@@ -15,24 +15,27 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStyleFactory>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
 #include "app/startup.h"
 #include "main/mainunit.h"
-#include "platform/ui/contrast.h"
 #include "platform/ui/dbgrid.h"
 #include "platform/ui/dbnavigator.h"
 #include "platform/ui/errordisplay.h"
 #include "platform/ui/linklabel.h"
 #include "support/fixtures.h"
+#include "support/palettes.h"
 #include "support/qtestmain.h"
 #include "support/shownerrors.h"
 #include "windowtest.h"
 
 using platform::ui::DBNavigator;
+using testsupport::darkPalette;
+using testsupport::grabbed;
+using testsupport::inkContrast;
+using testsupport::lightPalette;
 
 namespace {
 
@@ -47,63 +50,6 @@ constexpr int kColumns = 7;
 
 // A rates document without currencies: it empties the table.
 constexpr char kEmptyDocument[] = R"(<Tarih_Date Tarih="01.10.2026" Bulten_No="2026/185"/>)";
-
-// The desktop's default light palette, and a dark one like common dark themes (qt6ct's "darker",
-// say): the button face the window is filled with is #424245, against which black icons stand
-// out by 2.1:1 and the link colour by 2.6:1.
-QPalette lightPalette()
-{
-    const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
-    return fusion->standardPalette();
-}
-
-QPalette darkPalette()
-{
-    QPalette p;
-    const QColor text(0xdc, 0xdc, 0xdc);
-    p.setColor(QPalette::Window, QColor(0x32, 0x32, 0x35));
-    p.setColor(QPalette::WindowText, text);
-    p.setColor(QPalette::Base, QColor(0x2b, 0x2b, 0x2c));
-    p.setColor(QPalette::AlternateBase, QColor(0x3a, 0x39, 0x3d));
-    p.setColor(QPalette::Text, text);
-    p.setColor(QPalette::Button, QColor(0x42, 0x42, 0x45));
-    p.setColor(QPalette::ButtonText, text);
-    p.setColor(QPalette::BrightText, Qt::white);
-    p.setColor(QPalette::Light, QColor(0x5e, 0x5c, 0x64));
-    p.setColor(QPalette::Midlight, QColor(0x50, 0x4e, 0x55));
-    p.setColor(QPalette::Mid, QColor(0x3a, 0x39, 0x3d));
-    p.setColor(QPalette::Dark, QColor(0x20, 0x20, 0x22));
-    p.setColor(QPalette::Shadow, QColor(0x10, 0x10, 0x10));
-    p.setColor(QPalette::Highlight, QColor(0x12, 0x60, 0x8a));
-    p.setColor(QPalette::HighlightedText, QColor(0xf9, 0xf9, 0xf9));
-    p.setColor(QPalette::Link, QColor(0x09, 0x86, 0xd3));
-    p.setColor(QPalette::LinkVisited, QColor(0xa7, 0x0b, 0x06));
-    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        p.setColor(QPalette::Disabled, role, QColor(0x7f, 0x7f, 0x7f));
-    return p;
-}
-
-// How far the drawing in `area` of `image` stands out: the contrast of its most contrasting pixel
-// against the area's most common colour, taken as the background.
-double inkContrast(const QImage &image, const QRect &area)
-{
-    QHash<QRgb, int> counts;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            ++counts[image.pixel(x, y)];
-    QRgb background = 0;
-    int most = -1;
-    for (auto it = counts.constBegin(); it != counts.constEnd(); ++it) {
-        if (it.value() > most) {
-            most = it.value();
-            background = it.key();
-        }
-    }
-    double best = 1.0;
-    for (auto it = counts.constBegin(); it != counts.constEnd(); ++it)
-        best = std::max(best, platform::ui::contrastRatio(QColor(it.key()), QColor(background)));
-    return best;
-}
 
 // What Qt told the screen reader bridge, recorded by an update handler.
 struct Told
@@ -175,24 +121,27 @@ private slots:
             form->LoadRates(todayDocument());
         QVERIFY(showAndActivate(*form));
         const int cells = withRates ? kTodayRows * kColumns : 0;
+        // The navigator's focus is one of its buttons.
+        QWidget *navigator = form->DBNavigator1;
+        const auto inNavigator = [navigator](QWidget *w) { return w && w->parentWidget() == navigator ? navigator : w; };
 
         form->EditURL->setFocus();
         QCOMPARE(pressOnFocus(Qt::Key_Tab), form->ButtonFetch);
         QCOMPARE(pressOnFocus(Qt::Key_Tab), form->DBGridKurlar);
         for (int moves = 1; moves < cells; ++moves)
             QVERIFY2(pressOnFocus(Qt::Key_Tab) == form->DBGridKurlar, qPrintable(QString::number(moves)));
-        QCOMPARE(pressOnFocus(Qt::Key_Tab), form->DBNavigator1);
+        QCOMPARE(inNavigator(pressOnFocus(Qt::Key_Tab)), navigator);
         QCOMPARE(pressOnFocus(Qt::Key_Tab), form->LabelHome);
         QCOMPARE(pressOnFocus(Qt::Key_Tab), form->EditURL);
 
         QCOMPARE(pressOnFocus(Qt::Key_Backtab, Qt::ShiftModifier), form->LabelHome);
-        QCOMPARE(pressOnFocus(Qt::Key_Backtab, Qt::ShiftModifier), form->DBNavigator1);
+        QCOMPARE(inNavigator(pressOnFocus(Qt::Key_Backtab, Qt::ShiftModifier)), navigator);
         QCOMPARE(pressOnFocus(Qt::Key_Backtab, Qt::ShiftModifier), form->DBGridKurlar);
         if (withRates) {
             // Back in on the last cell; Shift+Tab walks back, Ctrl+Shift+Tab leaves at once.
             QCOMPARE(pressOnFocus(Qt::Key_Backtab, Qt::ShiftModifier), form->DBGridKurlar);
             QCOMPARE(form->DBGridKurlar->currentIndex().column(), kColumns - 2);
-            QCOMPARE(pressOnFocus(Qt::Key_Tab, Qt::ControlModifier), form->DBNavigator1);
+            QCOMPARE(inNavigator(pressOnFocus(Qt::Key_Tab, Qt::ControlModifier)), navigator);
             QCOMPARE(pressOnFocus(Qt::Key_Backtab, Qt::ShiftModifier), form->DBGridKurlar);
             QCOMPARE(pressOnFocus(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier), form->ButtonFetch);
         } else {
@@ -200,14 +149,18 @@ private slots:
         }
         QCOMPARE(pressOnFocus(Qt::Key_Backtab, Qt::ShiftModifier), form->EditURL);
 
-        // The navigator and the link act on Enter.
+        // The navigator and the link act on Enter. An empty table leaves the navigator only its
+        // refresh button, which the window's table refuses.
         form->CDSKurlar.first();
-        const int first = form->CDSKurlar.currentRow();
         form->DBNavigator1->setFocus();
-        pressOnFocus(Qt::Key_Right);
-        pressOnFocus(Qt::Key_Right);
-        pressOnFocus(Qt::Key_Return); // next, disabled in an empty table
-        QCOMPARE(form->CDSKurlar.currentRow(), withRates ? 1 : first);
+        QCOMPARE(inNavigator(pressOnFocus(Qt::Key_Home)), navigator);
+        if (withRates) {
+            QCOMPARE(QApplication::focusWidget(), form->DBNavigator1->button(DBNavigator::Next));
+            pressOnFocus(Qt::Key_Return);
+            QCOMPARE(form->CDSKurlar.currentRow(), 1);
+        } else {
+            QCOMPARE(QApplication::focusWidget(), form->DBNavigator1->button(DBNavigator::Refresh));
+        }
         UrlOpener opener;
         QDesktopServices::setUrlHandler(u"https"_qs, &opener, "open");
         form->LabelHome->setFocus();
@@ -237,7 +190,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         QApplication::setPalette(later);
 
-        const QImage image = form->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage image = grabbed(*form);
         const auto areaOf = [&](const QWidget *w) { return QRect(w->mapTo(form.get(), QPoint()), w->size()); };
         double weakestEnabled = 21.0;
         double strongestDisabled = 1.0;
@@ -265,7 +218,7 @@ private slots:
         big.setPixelSize(40);
         form->LabelHome->setFont(big);
         form->LabelHome->resize(form->LabelHome->sizeHint());
-        const QImage link = form->LabelHome->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage link = grabbed(*form->LabelHome);
         const double linkContrast = inkContrast(link, link.rect());
         QVERIFY2(linkContrast >= 4.5, qPrintable(QString::number(linkContrast)));
     }
@@ -298,6 +251,10 @@ private slots:
         QCOMPARE(nav->child(DBNavigator::Refresh)->text(QAccessible::Name), u"Verileri yenile"_qs);
 
         QAccessibleTableInterface *grid = QAccessible::queryAccessibleInterface(form->DBGridKurlar)->tableInterface();
+        QCOMPARE(grid->caption()->text(QAccessible::Name), u"Bülten: 28.09.2026 (2026/182)"_qs);
+        QCOMPARE(grid->caption()->parent()->object(), form->DBGridKurlar);
+        QCOMPARE(QAccessible::queryAccessibleInterface(form->DBGridKurlar)->text(QAccessible::Description),
+                 u"Bülten: 28.09.2026 (2026/182)"_qs);
         QCOMPARE(grid->rowCount(), kTodayRows);
         QCOMPARE(grid->cellAt(0, 2)->text(QAccessible::Name), u"ABD DOLARI"_qs);
         form->LoadRates(kEmptyDocument);
@@ -306,10 +263,37 @@ private slots:
         QCOMPARE(grid->columnDescription(kColumns - 1), u"Efektif Satış"_qs);
         QVERIFY(!grid->cellAt(0, 0));
         QCOMPARE(bulletin->text(QAccessible::Name), u"Bülten: 01.10.2026 (2026/185)"_qs);
+        QCOMPARE(grid->caption()->text(QAccessible::Name), u"Bülten: 01.10.2026 (2026/185)"_qs);
+    }
+
+    // Ctrl+L and F6, from anywhere in the window, put the focus in the URL box with its text
+    // selected, ready to be typed over.
+    void shortcutsReachTheURLBox_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Ctrl+L") << int(Qt::Key_L) << int(Qt::ControlModifier);
+        QTest::newRow("F6") << int(Qt::Key_F6) << int(Qt::NoModifier);
+    }
+    void shortcutsReachTheURLBox()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        auto form = quietForm();
+        form->LoadRates(todayDocument());
+        QVERIFY(showAndActivate(*form));
+        for (QWidget *from : {static_cast<QWidget *>(form->DBGridKurlar), static_cast<QWidget *>(form->EditURL),
+                              static_cast<QWidget *>(form->LabelHome)}) {
+            from->setFocus();
+            form->EditURL->deselect();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+            QCOMPARE(QApplication::focusWidget(), form->EditURL);
+            QCOMPARE(form->EditURL->selectedText(), form->EditURL->text());
+        }
     }
 
     // What Qt tells a screen reader as things happen: a new bulletin once, by its text; the
-    // navigator's framed button as the focus, after the bar itself, and again at each move; the
+    // navigator's focused button as the focus (the bar itself never), and again at each move; the
     // link as the focus; and an empty grid taking the focus without complaint.
     void accessibilityEvents()
     {
@@ -347,11 +331,11 @@ private slots:
         QTRY_COMPARE(QApplication::focusWidget(), form->DBGridKurlar);
         told.clear();
         pressOnFocus(Qt::Key_Tab, Qt::ControlModifier);
-        QTRY_COMPARE(focusNames(), (QStringList{u"Kayıt gezgini"_qs, u"İlk kayıt"_qs}));
+        QTRY_COMPARE(focusNames(), QStringList{u"Sonraki kayıt"_qs}); // first and prior are off at row 0
         told.clear();
         pressOnFocus(Qt::Key_Right);
-        QCOMPARE(toldOf(QAccessible::Focus, form->DBNavigator1->button(DBNavigator::Prior)),
-                 QStringList{u"Önceki kayıt"_qs});
+        QCOMPARE(toldOf(QAccessible::Focus, form->DBNavigator1->button(DBNavigator::Last)),
+                 QStringList{u"Son kayıt"_qs});
         told.clear();
         pressOnFocus(Qt::Key_Tab);
         QTRY_COMPARE(focusNames(), QStringList{u"Ana sayfa: selvoran.example"_qs});

@@ -9,13 +9,18 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QClipboard>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScopeGuard>
+#include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -23,6 +28,7 @@
 #include "main/datepopup.h"
 #include "main/mainunit.h"
 #include "main/ratesaddress.h"
+#include "main/savedialog.h"
 #include "main/windowcommands.h"
 #include "platform/ui/dbgrid.h"
 #include "platform/ui/statuslabel.h"
@@ -70,6 +76,16 @@ private:
     {
         while (QWidget *popup = QApplication::activePopupWidget())
             popup->close();
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (qobject_cast<DatePopup *>(window))
+                window->close();
+        }
+    }
+    // The calendar the window opened, once it is the active window.
+    static DatePopup *activeCalendar(const TSelvoranForm &form)
+    {
+        auto *popup = form.findChild<DatePopup *>();
+        return popup && popup->isVisible() && popup->isActiveWindow() ? popup : nullptr;
     }
 
 private slots:
@@ -87,11 +103,11 @@ private slots:
         auto form = quietForm();
         QVERIFY(showAndActivate(*form));
         WindowCommands *commands = form->commands();
-        QVERIFY(!commands->copyRow->isEnabled() && !commands->copyAll->isEnabled() && !commands->saveAs->isEnabled()
-                && !commands->history->isEnabled());
+        for (const QAction *action : {commands->copyRow, commands->copyAll, commands->saveAs, commands->convert, commands->history})
+            QVERIFY(!action->isEnabled());
         form->LoadRates(kDocument);
-        QVERIFY(commands->copyRow->isEnabled() && commands->copyAll->isEnabled() && commands->saveAs->isEnabled()
-                && commands->history->isEnabled());
+        for (const QAction *action : {commands->copyRow, commands->copyAll, commands->saveAs, commands->convert, commands->history})
+            QVERIFY(action->isEnabled());
 
         QWidget *viewport = form->DBGridKurlar->viewport();
         QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(40, 30), viewport->mapToGlobal(QPoint(40, 30)));
@@ -100,7 +116,8 @@ private slots:
         QVERIFY(menu);
         QCOMPARE(menu->objectName(), u"GridMenu"_qs);
         QCOMPARE(texts(*menu), (QStringList{u"Satırı kopyala\tCtrl+C"_qs, u"Tümünü kopyala\tCtrl+Shift+C"_qs, u"|"_qs,
-                                            u"Farklı kaydet…\tCtrl+S"_qs, u"|"_qs, u"Geçmiş…\tCtrl+H"_qs}));
+                                            u"Farklı kaydet…\tCtrl+S"_qs, u"|"_qs, u"Geçmiş…\tCtrl+H"_qs,
+                                            u"Çevir…\tCtrl+K"_qs}));
         for (const QAction *action : menu->actions())
             QVERIFY(action->isSeparator() || action->isShortcutVisibleInContextMenu());
         menu->close();
@@ -159,7 +176,7 @@ private slots:
 
         QString suggested;
         const QString path = folder.filePath(u"kurlar.csv"_qs);
-        form->chooseCsvPath = [&](QWidget *parent, const QString &offered) {
+        form->chooseSavePath = [&](QWidget *parent, const QString &offered) {
             [&] { QCOMPARE(parent, form.get()); }();
             suggested = offered;
             return path;
@@ -181,16 +198,109 @@ private slots:
         QVERIFY(folder.isValid());
         auto form = quietForm();
         form->LoadRates(kDocument);
-        form->chooseCsvPath = [](QWidget *, const QString &) { return QString(); };
+        form->chooseSavePath = [](QWidget *, const QString &) { return QString(); };
         form->commands()->saveAs->trigger();
         QCOMPARE(m_shown.texts(), QStringList());
         QCOMPARE(QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
 
         const QString missing = folder.filePath(u"yok/kurlar.csv"_qs);
-        form->chooseCsvPath = [&](QWidget *, const QString &) { return missing; };
+        form->chooseSavePath = [&](QWidget *, const QString &) { return missing; };
         form->commands()->saveAs->trigger();
         QCOMPARE(m_shown.texts(), QStringList{u"Dosya kaydedilemedi: %1."_qs.arg(missing)});
         QCOMPARE(QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+    }
+
+    // The save dialog starts in the documents folder, then in the folder saved into last, with the
+    // format used last; a .xlsx name saves a workbook. What is remembered lives in the run's own
+    // settings folder (qtestMain), the documents folder under a temporary home.
+    void saveStartsWhereTheLastSaveWent()
+    {
+        QSettings(u"Selvoran"_qs, u"Selvoran"_qs).clear();
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        const QByteArray realHome = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(home.path()));
+        const auto restoreHome = qScopeGuard([&] { qputenv("HOME", realHome); });
+        const QString documents = QDir(home.path()).filePath(u"Documents"_qs);
+
+        auto form = quietForm();
+        form->LoadRates(kDocument);
+        QStringList offered;
+        QString answer;
+        form->chooseSavePath = [&](QWidget *, const QString &suggested) {
+            offered.append(suggested);
+            return answer;
+        };
+        form->commands()->saveAs->trigger(); // cancelled
+        QCOMPARE(offered.last(), documents + u"/kurlar-2026-10-02.csv"_qs);
+
+        auto other = std::make_unique<QTemporaryDir>();
+        QVERIFY(other->isValid());
+        answer = other->filePath(u"tablo.xlsx"_qs);
+        form->commands()->saveAs->trigger();
+        QFile workbook(answer);
+        QVERIFY(workbook.open(QIODevice::ReadOnly));
+        QVERIFY(workbook.readAll().startsWith("PK\x03\x04"));
+        form->commands()->saveAs->trigger();
+        QCOMPARE(offered.last(), other->path() + u"/kurlar-2026-10-02.xlsx"_qs);
+
+        // A save that fails is not remembered.
+        const QString missing = other->filePath(u"yok/kurlar.csv"_qs);
+        answer = missing;
+        form->commands()->saveAs->trigger();
+        QCOMPARE(m_shown.texts().size(), 1);
+        m_shown.clear();
+        answer.clear();
+        form->commands()->saveAs->trigger();
+        QCOMPARE(offered.last(), other->path() + u"/kurlar-2026-10-02.xlsx"_qs);
+
+        // A folder that is gone gives way to the documents folder.
+        other.reset();
+        form->commands()->saveAs->trigger();
+        QCOMPARE(offered.last(), documents + u"/kurlar-2026-10-02.xlsx"_qs);
+        QCOMPARE(m_shown.texts(), QStringList());
+    }
+
+    // The save dialog offers CSV and the workbook, starts at the name suggested with the filter of
+    // its suffix, and choosing the other filter changes the name's suffix in the dialog itself, so
+    // that the name the dialog checks before overwriting is the one saved under. Driven from a
+    // timer while it runs; whatever happens, the timer closes it.
+    void saveDialogKeepsTheSuffixWithTheFilter()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        QStringList filters;
+        QString startName;
+        QString startFilter;
+        QString suffix;
+        QTimer::singleShot(0, this, [&] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            filters = dialog->nameFilters();
+            startName = dialog->selectedFiles().value(0);
+            startFilter = dialog->selectedNameFilter();
+            // As a user's choice of the filter reaches the dialog.
+            if (auto *types = dialog->findChild<QComboBox *>(u"fileTypeCombo"_qs)) {
+                types->setCurrentIndex(1);
+                emit types->activated(1);
+                emit types->textActivated(types->itemText(1));
+            }
+            QTimer::singleShot(0, dialog, [dialog, &suffix] {
+                suffix = dialog->defaultSuffix();
+                // accept() is the dialog's own (protected) slot; reject() when accepting did not close it.
+                QMetaObject::invokeMethod(dialog, "accept");
+                if (dialog->isVisible())
+                    dialog->reject();
+            });
+        });
+        const QString chosen = askSavePath(nullptr, folder.filePath(u"kurlar-2026-10-02.csv"_qs));
+        QCOMPARE(filters, (QStringList{u"CSV dosyaları (*.csv)"_qs, u"Excel çalışma kitabı (*.xlsx)"_qs,
+                                       u"Tüm dosyalar (*)"_qs}));
+        QCOMPARE(startName, folder.filePath(u"kurlar-2026-10-02.csv"_qs));
+        QCOMPARE(startFilter, u"CSV dosyaları (*.csv)"_qs);
+        QCOMPARE(chosen, folder.filePath(u"kurlar-2026-10-02.xlsx"_qs));
+        QCOMPARE(suffix, u"xlsx"_qs); // a name typed without one gets the filter's
     }
 
     // Ctrl+D, in the URL box too, and "Tarih seç…" in the box's menu open a Turkish calendar, weeks
@@ -215,8 +325,10 @@ private slots:
         form->EditURL->setText(u"27.09.2026"_qs);
         form->EditURL->setFocus();
         QTest::keyClick(form->EditURL, Qt::Key_D, Qt::ControlModifier);
-        auto *popup = qobject_cast<DatePopup *>(QApplication::activePopupWidget());
-        QVERIFY(popup);
+        QTRY_VERIFY(activeCalendar(*form));
+        DatePopup *popup = activeCalendar(*form);
+        QVERIFY(popup->isWindow());
+        QCOMPARE(QApplication::focusWidget()->parentWidget(), popup->calendar());
         QCalendarWidget *calendar = popup->calendar();
         QCOMPARE(calendar->selectedDate(), QDate(2026, 9, 27));
         QCOMPARE(calendar->firstDayOfWeek(), Qt::Monday);
@@ -228,7 +340,8 @@ private slots:
         QVERIFY(popup->geometry().top() >= form->EditURL->mapToGlobal(QPoint(0, form->EditURL->height())).y());
 
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-        QTRY_VERIFY(!QApplication::activePopupWidget());
+        QTRY_VERIFY(!form->findChild<DatePopup *>());
+        QTRY_VERIFY(form->isActiveWindow());
         QVERIFY(!form->fetchUnderWay());
         QCOMPARE(archive.requests().size(), std::size_t{0});
 
@@ -239,15 +352,27 @@ private slots:
         QVERIFY(menu->actions().last()->isShortcutVisibleInContextMenu());
         menu->actions().last()->trigger();
         menu->close();
-        popup = qobject_cast<DatePopup *>(QApplication::activePopupWidget());
-        QVERIFY(popup);
+        QTRY_VERIFY(activeCalendar(*form));
+        popup = activeCalendar(*form);
+
+        // Going to another window closes it, as a click outside a popup does.
+        QWidget elsewhere;
+        elsewhere.show();
+        QApplication::setActiveWindow(&elsewhere);
+        QTRY_VERIFY(!form->findChild<DatePopup *>());
+        QVERIFY(!form->fetchUnderWay());
+        elsewhere.close();
+        QVERIFY(showAndActivate(*form));
+        QTest::keyClick(form->EditURL, Qt::Key_D, Qt::ControlModifier);
+        QTRY_VERIFY(activeCalendar(*form));
+        popup = activeCalendar(*form);
 
         // Two days back with the keyboard, then Enter.
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
         QCOMPARE(popup->calendar()->selectedDate(), friday);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        QTRY_VERIFY(!QApplication::activePopupWidget());
+        QTRY_VERIFY(!form->findChild<DatePopup *>());
         QCOMPARE(form->EditURL->text(), u"25.09.2026"_qs);
         QTRY_VERIFY_WITH_TIMEOUT(!form->fetchUnderWay(), 20000);
         QCOMPARE(m_shown.texts(), QStringList());

@@ -14,10 +14,12 @@ namespace testsupport {
 inline constexpr char noCacheHome[] = "/dev/null/no-cache";
 
 /// The main of a Qt test executable: the network test environment for the whole run, the user's
-/// cache and data folders out of reach (XDG_DATA_HOME is a temporary folder of the run's own, where
-/// a window's store lives unless the test gives it another), then a QApplication made as
-/// QTEST_MAIN makes it, then `setUp` on it when given (the program's own application set-up, for
-/// tests of the window), then the test object, run by QTest::qExec.
+/// cache and data folders out of reach, and the user's settings too (XDG_DATA_HOME and
+/// XDG_CONFIG_HOME are temporary folders of the run's own: a window's store lives in the first
+/// unless the test gives it another, and what the window remembers, such as the folder saved into,
+/// stays in the second), then a QApplication made as QTEST_MAIN makes it, then `setUp` on it when
+/// given (the program's own application set-up, for tests of the window), then the test object,
+/// run by QTest::qExec.
 template <class Test>
 int qtestMain(int argc, char **argv, void (*setUp)(QApplication &) = nullptr)
 {
@@ -27,6 +29,10 @@ int qtestMain(int argc, char **argv, void (*setUp)(QApplication &) = nullptr)
     if (!dataHome.isValid())
         return 1;
     qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome.path()));
+    const QTemporaryDir configHome;
+    if (!configHome.isValid())
+        return 1;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome.path()));
     QApplication app(argc, argv);
     QApplication::setAttribute(Qt::AA_Use96Dpi, true);
     if (setUp)

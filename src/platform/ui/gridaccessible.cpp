@@ -196,6 +196,28 @@ private:
     int m_section;
 };
 
+// The table's caption: the view's accessible description, as a line of text inside the table.
+class GridCaption : public GridPart
+{
+public:
+    using GridPart::GridPart;
+
+    bool isValid() const override { return m_view && !m_view->accessibleDescription().isEmpty(); }
+    QString text(QAccessible::Text t) const override
+    {
+        return t == QAccessible::Name && m_view ? m_view->accessibleDescription() : QString();
+    }
+    QAccessible::Role role() const override { return QAccessible::StaticText; }
+    QRect rect() const override { return {}; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state;
+        state.invisible = true; // said, never drawn: the window's bottom row shows the bulletin
+        state.readOnly = true;
+        return state;
+    }
+};
+
 } // namespace
 
 GridAccessible::GridAccessible(QTableView *view) : QAccessibleWidget(view, QAccessible::Table) {}
@@ -203,6 +225,20 @@ GridAccessible::GridAccessible(QTableView *view) : QAccessibleWidget(view, QAcce
 GridAccessible::~GridAccessible()
 {
     dropChildren();
+    if (m_caption)
+        QAccessible::deleteAccessibleInterface(m_caption);
+}
+
+QAccessibleInterface *GridAccessible::caption() const
+{
+    QTableView *v = view();
+    if (!v || v->accessibleDescription().isEmpty())
+        return nullptr;
+    if (QAccessibleInterface *existing = m_caption ? QAccessible::accessibleInterface(m_caption) : nullptr)
+        return existing;
+    auto *created = new GridCaption(v);
+    m_caption = QAccessible::registerAccessibleInterface(created);
+    return created;
 }
 
 QTableView *GridAccessible::view() const
@@ -475,8 +511,12 @@ bool GridAccessible::unselectColumn(int)
 
 // Children are made again on demand; dropping them all keeps none that points at a row or
 // column that moved.
-void GridAccessible::modelChange(QAccessibleTableModelChangeEvent *)
+void GridAccessible::modelChange(QAccessibleTableModelChangeEvent *event)
 {
+    // New values (a cell's note, say) leave every cell where it was, the focused one included:
+    // cells read the model whenever they are asked. Rows or columns that come or go do not.
+    if (event && event->modelChangeType() == QAccessibleTableModelChangeEvent::DataChanged)
+        return;
     dropChildren();
 }
 
