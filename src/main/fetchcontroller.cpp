@@ -29,7 +29,6 @@ namespace {
 
 constexpr int kProgressInterval = 100; // ms between looks at a running exchange
 constexpr int kProgressDelayTicks = 2; // a run shorter than this many looks shows no progress
-constexpr char kConnectionError[] = "Bağlantı sırasında hata oluştu!";
 
 } // namespace
 
@@ -103,17 +102,10 @@ void FetchController::finish()
     FetchRun::Outcome outcome = run->takeOutcome();
     if (outcome.cancelled)
         return;
-    if (outcome.failure)
-        std::rethrow_exception(outcome.failure);
-    if (outcome.nothingFound)
-        throw platform::Exception(nothingFoundMessage(*run->walk()).toStdString());
-    if (!outcome.rates) {
-        // No body, or one cut short by a broken exchange, is the connection's fault.
-        if (outcome.bodyTooLarge || outcome.body.empty() || outcome.executeResult != 0) {
-            m_fallBackToKept = !m_receiver.hasRows();
-            throw platform::Exception(kConnectionError);
-        }
-        throw platform::Exception(outcome.readError);
+    if (const std::optional<FetchFailure> failure = failureOf(outcome, run->walk())) {
+        // A connection failure on an empty grid: the last rates kept will follow the message.
+        m_fallBackToKept = failure->connection && !m_receiver.hasRows();
+        throw platform::Exception(failure->message);
     }
     ShownBulletin shown{outcome.rates->bulletin, {}, false};
     if (run->walk() && outcome.foundDay != run->walk()->from)

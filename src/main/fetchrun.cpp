@@ -179,3 +179,17 @@ void FetchRun::keep(const Outcome &outcome) const
     if (const std::optional<QDate> day = bulletinDate(outcome.rates->bulletin.tarih))
         BulletinCache(m_settings.cacheFolder).store(*day, outcome.body); // a failure costs only the copy
 }
+
+std::optional<FetchFailure> failureOf(const FetchRun::Outcome &outcome, const std::optional<DayWalk> &walk)
+{
+    if (outcome.failure)
+        std::rethrow_exception(outcome.failure);
+    if (outcome.nothingFound && walk)
+        return FetchFailure{nothingFoundMessage(*walk).toStdString(), false};
+    if (outcome.rates)
+        return std::nullopt;
+    // No body, or one cut short by a broken exchange, is the connection's fault.
+    if (outcome.bodyTooLarge || outcome.body.empty() || outcome.executeResult != 0)
+        return FetchFailure{kConnectionError, true};
+    return FetchFailure{outcome.readError, false};
+}

@@ -28,6 +28,7 @@
 #include "main/bulletincache.h"
 #include "main/bulletindate.h"
 #include "main/datepopup.h"
+#include "main/fetchentry.h"
 #include "main/fetchrun.h"
 #include "main/rateexport.h"
 #include "main/ratesaddress.h"
@@ -55,7 +56,6 @@ namespace {
 constexpr int kClientWidth = 641;
 constexpr int kClientHeight = 347;
 constexpr int kLoaderInterval = 100; // ms from the window's creation to the first fetch
-constexpr char kEmptyURLError[] = "URL boş olamaz!";
 constexpr int kLinkRight = 625;      // the link's right edge lines up with the grid's
 
 // Widths of the grid's columns, indexed by RateColumn; 0 takes a width that fits the title.
@@ -102,21 +102,6 @@ QFont windowFont()
 QString homePageURL()
 {
     return QStringLiteral(SELVORAN_HOME_URL);
-}
-
-QString urlFromBox(const QString &text)
-{
-    const auto blank = [](QChar c) {
-        return c.isSpace() || c == u'\u200B' || c == u'\u200C' || c == u'\u200D' || c == u'\u2060' ||
-               c == u'\uFEFF';
-    };
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && blank(text[first]))
-        ++first;
-    while (last > first && blank(text[last - 1]))
-        --last;
-    return text.mid(first, last - first);
 }
 
 TSelvoranForm::TSelvoranForm(QWidget *parent)
@@ -282,19 +267,7 @@ void TSelvoranForm::ButtonFetchClick(QObject *)
     // button while the box holds the window's input).
     if (fetchUnderWay() || QApplication::activeModalWidget() != nullptr)
         return;
-    const QString text = EditURL->text();
-    if (text.isEmpty())
-        throw platform::Exception(kEmptyURLError);
-    // A box of blanks alone is not empty: that run ends in the connection message, sending nothing.
-    const QString url = urlFromBox(text);
-    const DateEntry entry = parseDateEntry(url, QDate::currentDate());
-    if (entry.isRefusal())
-        throw platform::Exception(entry.message.toStdString());
-    if (entry.kind == DateEntryKind::Date)
-        startRun(std::make_unique<FetchRun>(DayWalk{entry.date, WalkDirection::Back, QDate::currentDate(), m_archiveBase},
-                                            fetchSettings()));
-    else
-        startRun(std::make_unique<FetchRun>(url.toStdString(), fetchSettings()));
+    startRun(runForEntry(EditURL->text(), QDate::currentDate(), m_archiveBase, fetchSettings()));
 }
 
 FetchSettings TSelvoranForm::fetchSettings() const

@@ -1,0 +1,146 @@
+#include "app/printrates.h"
+
+#include <exception>
+#include <memory>
+#include <optional>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QEventLoop>
+#include <QScopeGuard>
+
+#include "internet/internet.h"
+#include "main/bulletincache.h"
+#include "main/fetchentry.h"
+#include "main/fetchrun.h"
+#include "main/keptrates.h"
+#include "main/rateexport.h"
+#include "main/rateprint.h"
+#include "main/ratesaddress.h"
+#include "main/ratetable.h"
+#include "platform/core/exception.h"
+#include "platform/data/table.h"
+#include "platform/net/net.h"
+#include "platform/text/formatsettings.h"
+
+#ifndef SELVORAN_VERSION
+#error "SELVORAN_VERSION must come from the build"
+#endif
+
+namespace {
+
+// "selvoran: <message>" as one line on standard error.
+void complain(const QString &program, QString message)
+{
+    message.replace(u'\n', u' ');
+    std::fputs(QStringLiteral("%1: %2\n").arg(programName(program), message).toUtf8().constData(), stderr);
+}
+
+// Whether standard output is a regular file (a redirection to one), not a pipe or a terminal.
+bool stdoutIsFile()
+{
+    struct stat status{};
+    return fstat(STDOUT_FILENO, &status) == 0 && S_ISREG(status.st_mode);
+}
+
+// Writes `bytes` whole to standard output; false when a write or the flush fails (a full disk, a
+// closed descriptor).
+bool writeOut(const QByteArray &bytes)
+{
+    const auto size = static_cast<std::size_t>(bytes.size());
+    return std::fwrite(bytes.constData(), 1, size, stdout) == size && std::fflush(stdout) == 0;
+}
+
+// One fetch of `run`, on its worker, while this thread waits in an event loop for its end.
+FetchRun::Outcome fetch(FetchRun &run)
+{
+    QEventLoop loop;
+    QObject::connect(&run, &FetchRun::finished, &loop, &QEventLoop::quit);
+    run.start();
+    loop.exec(); // finished() is queued, so it cannot come before the loop runs
+    return run.takeOutcome();
+}
+
+// The rest of a print run, once the command line is known to be good; raises platform::Exception
+// with the reason there are no rates, and what ReadRates raises besides (running out of memory).
+int fetchAndPrint(const CommandLine &line, const QString &program)
+{
+    const platform::text::FormatSettings format = platform::text::feedFormat();
+    const FetchSettings settings{InternetSession, format, BulletinCache::defaultFolder()};
+    std::unique_ptr<FetchRun> run;
+    try {
+        run = runForEntry(line.start.value_or(QString::fromLatin1(kInitialURL)), QDate::currentDate(),
+                          QString::fromLatin1(kArchiveBaseURL), settings);
+    } catch (const platform::Exception &refused) {
+        // Nothing could be asked for: an empty text, a day that does not exist or is still to come.
+        complain(program, QString::fromStdString(refused.message()));
+        return kBadUsage;
+    }
+    FetchRun::Outcome outcome = fetch(*run);
+    std::optional<RatesDocument> rates = std::move(outcome.rates);
+    ShownBulletin shown;
+    if (const std::optional<FetchFailure> failure = failureOf(outcome, run->walk())) {
+        // The window's rule for an empty grid: when the network cannot be reached, the last rates kept.
+        BulletinCache cache(settings.cacheFolder);
+        std::optional<KeptRates> kept = failure->connection ? newestKeptRates(cache, format) : std::nullopt;
+        if (!kept)
+            throw platform::Exception(failure->message);
+        rates = std::move(kept->rates);
+        shown = ShownBulletin{rates->bulletin, {}, true};
+        complain(program, QStringLiteral("%1 %2").arg(QString::fromUtf8(failure->message), bulletinText(shown)));
+    } else {
+        shown = ShownBulletin{rates->bulletin, {}, false};
+        if (run->walk() && outcome.foundDay != run->walk()->from)
+            shown.askedDay = run->walk()->from;
+    }
+    if (rates->rows.empty())
+        throw platform::Exception("Belgede hiç kur yok!");
+    if (!writeOut(printedRates(*rates, shown, line.format, stdoutIsFile())))
+        throw platform::Exception("Kurlar standart çıktıya yazılamadı!");
+    return kPrinted;
+}
+
+} // namespace
+
+QByteArray printedRates(const RatesDocument &rates, const ShownBulletin &shown, PrintFormat format, bool toFile)
+{
+    if (format == PrintFormat::Json)
+        return ratesJson(rates);
+    platform::data::Table table(kRateTableName);
+    DefineRateTable(table);
+    StoreRates(rates, table);
+    if (format == PrintFormat::Text)
+        return rateTableAligned(table, bulletinText(shown)).toUtf8();
+    QByteArray csv = rateTableCsv(table);
+    if (!toFile && csv.startsWith("\xEF\xBB\xBF"))
+        csv.remove(0, 3);
+    return csv;
+}
+
+int printRates(int argc, char *argv[])
+{
+    platform::net::GlobalInit internetLayer; // before any internet call, gone after the last
+    // No display is asked for: the core application object has none.
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Selvoran")); // the kept bulletins' folder
+    QCoreApplication::setApplicationVersion(QStringLiteral(SELVORAN_VERSION));
+    const QStringList arguments = QCoreApplication::arguments();
+    const QString program = arguments.value(0);
+    const CommandLine line = readCommandLine(arguments);
+    if (const std::optional<int> refused = refuseBadCommandLine(line, program))
+        return *refused;
+    // Without a session the run ends in the connection message, and the kept rates may stand in.
+    OpenInternetSession();
+    const auto closeSession = qScopeGuard([] { CloseInternetSession(); });
+    try {
+        return fetchAndPrint(line, program);
+    } catch (const platform::Exception &e) {
+        complain(program, QString::fromStdString(e.message()));
+    } catch (const std::exception &e) {
+        complain(program, QString::fromLocal8Bit(e.what()));
+    }
+    return kNoRates;
+}

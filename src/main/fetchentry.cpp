@@ -1,0 +1,34 @@
+#include "main/fetchentry.h"
+
+#include "main/bulletindate.h"
+#include "platform/core/exception.h"
+
+QString urlFromBox(const QString &text)
+{
+    const auto blank = [](QChar c) {
+        return c.isSpace() || c == u'\u200B' || c == u'\u200C' || c == u'\u200D' || c == u'\u2060' ||
+               c == u'\uFEFF';
+    };
+    qsizetype first = 0;
+    qsizetype last = text.size();
+    while (first < last && blank(text[first]))
+        ++first;
+    while (last > first && blank(text[last - 1]))
+        --last;
+    return text.mid(first, last - first);
+}
+
+std::unique_ptr<FetchRun> runForEntry(const QString &text, QDate today, const QString &archiveBase,
+                                      FetchSettings settings)
+{
+    if (text.isEmpty())
+        throw platform::Exception(kEmptyURLError);
+    const QString url = urlFromBox(text);
+    const DateEntry entry = parseDateEntry(url, today);
+    if (entry.isRefusal())
+        throw platform::Exception(entry.message.toStdString());
+    if (entry.kind == DateEntryKind::Date)
+        return std::make_unique<FetchRun>(DayWalk{entry.date, WalkDirection::Back, today, archiveBase},
+                                          std::move(settings));
+    return std::make_unique<FetchRun>(url.toStdString(), std::move(settings));
+}
