@@ -26,8 +26,8 @@
 #include "platform/net/net.h"
 #include "platform/text/formatsettings.h"
 
-#ifndef SELVORAN_VERSION
-#error "SELVORAN_VERSION must come from the build"
+#if !defined(SELVORAN_VERSION) || !defined(SELVORAN_APP_NAME)
+#error "SELVORAN_VERSION and SELVORAN_APP_NAME must come from the build"
 #endif
 
 namespace {
@@ -125,7 +125,7 @@ int printRates(int argc, char *argv[])
     platform::net::GlobalInit internetLayer; // before any internet call, gone after the last
     // No display is asked for: the core application object has none.
     QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("Selvoran")); // the kept bulletins' folder
+    QCoreApplication::setApplicationName(QStringLiteral(SELVORAN_APP_NAME)); // the kept bulletins' folder
     QCoreApplication::setApplicationVersion(QStringLiteral(SELVORAN_VERSION));
     const QStringList arguments = QCoreApplication::arguments();
     const QString program = arguments.value(0);
