@@ -7,6 +7,8 @@
 // The internet layer is linked in: what its first exchange needs (libcurl's and the TLS library's
 // set-up, the trust store, the desktop's proxy settings) is made on threads of its own just after
 // the window's first paint, while the start-up timer runs.
+#include <csignal>
+
 #include <QApplication>
 #include <QLineEdit>
 
@@ -20,6 +22,9 @@
 
 int main(int argc, char *argv[])
 {
+    // A write beyond the file size limit (ulimit -f) then fails with EFBIG, and is reported like
+    // any other failed write, instead of ending the program with SIGXFSZ.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (const std::optional<int> answered = answerInformationRequest(argc, argv)) // needs no display
         return *answered;
     if (informationRequest(argumentsOf(argc, argv)) == CommandLineRequest::Print)

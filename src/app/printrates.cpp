@@ -16,7 +16,6 @@
 #include "main/bulletincache.h"
 #include "main/fetchentry.h"
 #include "main/fetchrun.h"
-#include "main/keptrates.h"
 #include "main/rateexport.h"
 #include "main/rateprint.h"
 #include "main/ratesaddress.h"
@@ -69,11 +68,13 @@ FetchRun::Outcome fetch(FetchRun &run)
 int fetchAndPrint(const CommandLine &line, const QString &program)
 {
     const platform::text::FormatSettings format = platform::text::feedFormat();
-    const FetchSettings settings{InternetSession, format, BulletinCache::defaultFolder()};
+    // Nothing is shown before the run: as for the window's empty grid, a run that fails on the
+    // connection brings the newest kept bulletin along.
+    FetchSettings settings{InternetSession, format, BulletinCache::defaultFolder()};
+    settings.keptStandIn = true;
     std::unique_ptr<FetchRun> run;
     try {
-        run = runForEntry(line.start.value_or(QString::fromLatin1(kInitialURL)), QDate::currentDate(),
-                          QString::fromLatin1(kArchiveBaseURL), settings);
+        run = runForEntry(line.start.value_or(QString::fromLatin1(kInitialURL)), QDate::currentDate(), settings);
     } catch (const platform::Exception &refused) {
         // Nothing could be asked for: an empty text, a day that does not exist or is still to come.
         complain(program, QString::fromStdString(refused.message()));
@@ -84,11 +85,9 @@ int fetchAndPrint(const CommandLine &line, const QString &program)
     ShownBulletin shown;
     if (const std::optional<FetchFailure> failure = failureOf(outcome, run->walk())) {
         // The window's rule for an empty grid: when the network cannot be reached, the last rates kept.
-        BulletinCache cache(settings.cacheFolder);
-        std::optional<KeptRates> kept = failure->connection ? newestKeptRates(cache, format) : std::nullopt;
-        if (!kept)
+        if (!failure->connection || !outcome.keptStandIn)
             throw platform::Exception(failure->message);
-        rates = std::move(kept->rates);
+        rates = std::move(outcome.keptStandIn->rates);
         shown = ShownBulletin{rates->bulletin, {}, true};
         complain(program, QStringLiteral("%1 %2").arg(QString::fromUtf8(failure->message), bulletinText(shown)));
     } else {

@@ -249,6 +249,7 @@ int TRequest::execute(net::Handle session)
     Response.SetValue(4, QueryInfoText(request.get(), net::InfoLevel::setCookie));
     Response.SetRawHeaders(QueryInfoText(request.get(), net::InfoLevel::rawHeadersCrlf));
     Response.StatusCode = statusCodeOf(QueryInfoText(request.get(), net::InfoLevel::statusCode));
+    Response.URL = QueryInfoText(request.get(), net::InfoLevel::url);
 
     std::array<char, chunkSize> buffer;
     std::size_t count = 0;

@@ -50,6 +50,9 @@ public:
     std::string RawHeaders;
     /// The status code of the final response (200, 404...); 0 when no response head arrived.
     int StatusCode = 0;
+    /// The URL the final response came from: the request's own, or where its redirects led;
+    /// empty when no response head arrived.
+    std::string URL;
 
     /// Sets slot index for 0 <= index <= 11; any other index is ignored.
     void SetValue(int index, const std::string &text);

@@ -4,12 +4,14 @@
 #include <functional>
 #include <utility>
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
 #include "main/atomicfile.h"
+#include "main/ratereader.h"
 
 namespace {
 
@@ -32,6 +34,12 @@ std::optional<QDate> dateOfName(const QString &name)
     if (!date.isValid() || BulletinCache::fileNameOf(date) != name)
         return std::nullopt;
     return date;
+}
+
+// The store's one line about a bulletin it could not keep.
+void warnNotKept(const QString &path, const QString &reason)
+{
+    qWarning().noquote() << QStringLiteral("Bülten saklanamadı: %1: %2").arg(QDir::toNativeSeparators(path), reason);
 }
 
 } // namespace
@@ -76,14 +84,22 @@ bool BulletinCache::store(QDate date, std::string_view bytes)
     if (newer >= kKeptCount)
         return false;
 
-    if (!QDir().mkpath(m_folder))
-        return false;
     const QString path = pathOf(date);
+    if (!QDir().mkpath(m_folder)) {
+        warnNotKept(path, QStringLiteral("klasör oluşturulamadı"));
+        return false;
+    }
     // A link under our name would have the write land wherever it leads.
-    if (QFileInfo(path).isSymLink() && !QFile::remove(path))
+    QFile link(path);
+    if (QFileInfo(path).isSymLink() && !link.remove()) {
+        warnNotKept(path, link.errorString());
         return false;
-    if (!writeFileAtomically(path, QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size()))))
+    }
+    if (const std::error_code failed =
+            writeFileAtomically(path, QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())))) {
+        warnNotKept(path, QString::fromLocal8Bit(failed.message()));
         return false;
+    }
 
     if (std::find(kept.begin(), kept.end(), date) == kept.end())
         kept.insert(std::upper_bound(kept.begin(), kept.end(), date, std::greater<>()), date);
@@ -103,8 +119,17 @@ std::optional<std::string> BulletinCache::load(QDate date) const
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    // A huge (or sparse) file under a bulletin's name would cost its whole size in memory and
+    // time: one over the cap is not read at all.
+    const qint64 size = file.size();
+    if (size > static_cast<qint64>(kMaxRatesBody)) {
+        file.close();
+        QFile::remove(path);
+        return std::nullopt;
+    }
+    // Never more than the size seen: a file that grows meanwhile is being written by someone else.
+    const QByteArray bytes = file.read(size + 1);
+    if (file.error() != QFileDevice::NoError || bytes.size() != size)
         return std::nullopt;
     return bytes.toStdString();
 }

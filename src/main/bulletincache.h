@@ -19,7 +19,9 @@ struct KeptBulletin
 /// answered without asking the bank again (a past bulletin never changes). One folder, one file
 /// per bulletin day, named YYYY-MM-DD.xml; only regular files of such a name are the cache's, and
 /// anything else in the folder, or outside it, is left alone. Keeping bulletins is a convenience:
-/// every failure shows only in a function's result, never as an exception or a message.
+/// every failure shows in a function's result, never as an exception; a bulletin that could not be
+/// written leaves one line on the standard error output (through qWarning), naming the file and
+/// the system's reason, and nothing in the window.
 class BulletinCache
 {
 public:
@@ -45,10 +47,12 @@ public:
     /// first to go; nothing is written then).
     bool store(QDate date, std::string_view bytes);
 
-    /// The bytes kept for `date`; nothing when none are kept or they cannot be read.
+    /// The bytes kept for `date`; nothing when none are kept or they cannot be read. A file larger
+    /// than kMaxRatesBody is no rates document and is not read: it is removed, and nothing is
+    /// returned.
     std::optional<std::string> load(QDate date) const;
 
-    /// The most recent bulletin that can be read; nothing when none can.
+    /// The most recent bulletin that can be read (load); nothing when none can.
     std::optional<KeptBulletin> newest() const;
 
     /// Lets the bulletin of `date` go (a kept file that does not load as a rates document, say).

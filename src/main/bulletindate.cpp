@@ -14,8 +14,7 @@ struct Width
 };
 
 // The three numbers of text when it is three runs of ASCII digits of the given widths, joined by
-// separator, and nothing else. ASCII only: other scripts' digits ("٢٨.٠٩.٢٠٢٦") are not what the
-// bank's archive is asked with.
+// separator, and nothing else. Other forms of the digits are made ASCII before (asciiDateText).
 std::optional<std::array<int, 3>> numbersIn(QStringView text, QChar separator, const std::array<Width, 3> &widths)
 {
     std::array<int, 3> numbers{};
@@ -54,6 +53,41 @@ std::optional<QDate> dayIn(QStringView text, bool isoAllowed)
     return std::nullopt;
 }
 
+// Whether c is a bidirectional mark or embedding: invisible, and put around and between numbers
+// by right-to-left text and by copies from it.
+bool isBidiMark(char16_t c)
+{
+    return c == u'\u200E' || c == u'\u200F' || c == u'\u061C' || (c >= u'\u202A' && c <= u'\u202E')
+           || (c >= u'\u2066' && c <= u'\u2069');
+}
+
+// The text with its digits in ASCII: Arabic-Indic (U+0660...), Eastern Arabic-Indic (U+06F0...) and
+// fullwidth (U+FF10...) digits are the same numbers, as are the fullwidth full stop and hyphen-minus
+// the same separators; bidirectional marks are dropped wherever they are.
+QString asciiDateText(QStringView text)
+{
+    QString ascii;
+    ascii.reserve(text.size());
+    for (const QChar qc : text) {
+        const char16_t c = qc.unicode();
+        if (isBidiMark(c))
+            continue;
+        if (c >= u'\u0660' && c <= u'\u0669')
+            ascii += QChar(u'0' + (c - u'\u0660'));
+        else if (c >= u'\u06F0' && c <= u'\u06F9')
+            ascii += QChar(u'0' + (c - u'\u06F0'));
+        else if (c >= u'\uFF10' && c <= u'\uFF19')
+            ascii += QChar(u'0' + (c - u'\uFF10'));
+        else if (c == u'\uFF0E')
+            ascii += u'.';
+        else if (c == u'\uFF0D')
+            ascii += u'-';
+        else
+            ascii += qc;
+    }
+    return ascii;
+}
+
 DateEntry noSuchDay(const QString &written)
 {
     if (written.isEmpty())
@@ -78,7 +112,7 @@ DateEntry checkBulletinDay(QDate date, QDate today)
 
 DateEntry parseDateEntry(QStringView text, QDate today)
 {
-    const QString written = text.trimmed().toString();
+    const QString written = asciiDateText(text).trimmed();
     const std::optional<QDate> date = dayIn(written, true);
     if (!date)
         return {};

@@ -15,9 +15,7 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "main/bulletincache.h"
 #include "main/bulletindate.h"
-#include "main/keptrates.h"
 #include "main/windowcommands.h"
 #include "platform/core/exception.h"
 #include "platform/ui/errordisplay.h"
@@ -55,7 +53,7 @@ void FetchController::start(std::unique_ptr<FetchRun> run)
     connect(run.get(), &FetchRun::finished, this, [this] {
         guarded([this] { finish(); });
         // After the connection message, which the user sees first, the last rates kept.
-        if (std::exchange(m_fallBackToKept, false))
+        if (m_keptStandIn)
             guarded([this] { showKeptBulletin(); });
     });
     // The exchange starts first: the window's own changes below (the busy cursor is read from
@@ -98,13 +96,13 @@ void FetchController::finish()
     // Declared first, so the run (and its request) goes after the clean-up below has run.
     const std::unique_ptr<FetchRun> run = std::move(m_run);
     const auto cleanup = qScopeGuard([this] { end(); });
-    m_lastSettings = run->settings();
     FetchRun::Outcome outcome = run->takeOutcome();
     if (outcome.cancelled)
         return;
     if (const std::optional<FetchFailure> failure = failureOf(outcome, run->walk())) {
-        // A connection failure on an empty grid: the last rates kept will follow the message.
-        m_fallBackToKept = failure->connection && !m_receiver.hasRows();
+        // A connection failure on an empty grid: the last rates kept follow the message.
+        if (failure->connection && !m_receiver.hasRows())
+            m_keptStandIn = std::move(outcome.keptStandIn);
         throw platform::Exception(failure->message);
     }
     ShownBulletin shown{outcome.rates->bulletin, {}, false};
@@ -132,11 +130,11 @@ void FetchController::end()
     m_receiver.showBulletin();
 }
 
-// The newest kept bulletin that loads, in place of the empty grid of a failed fetch.
+// The newest kept bulletin that loads (the run read it), in place of the empty grid of a failed
+// fetch.
 void FetchController::showKeptBulletin()
 {
-    BulletinCache cache(m_lastSettings.cacheFolder);
-    std::optional<KeptRates> kept = newestKeptRates(cache, m_lastSettings.format);
+    const std::optional<KeptRates> kept = std::exchange(m_keptStandIn, std::nullopt);
     if (!kept)
         return;
     const auto show = qScopeGuard([this] { m_receiver.showBulletin(); });

@@ -7,7 +7,8 @@
 //     rates                --> FetchReceiver::showRates, then the rows take the focus unless the
 //                              user moved it or typed meanwhile
 //     no rates             --> the raised message (connection, reading, nothing found); after a
-//                              connection failure on an empty grid, the newest kept bulletin
+//                              connection failure on an empty grid, the newest kept bulletin,
+//                              which the run's worker read
 //     cancelled            --> nothing
 //   while it runs: the fetch button and the fetching commands off, the busy cursor, Esc cancels,
 //   and after a short while the bottom row says what the exchange is doing.
@@ -15,12 +16,14 @@
 // Everything here happens on the window's thread; the worker's side is FetchRun's.
 
 #include <memory>
+#include <optional>
 
 #include <QObject>
 #include <QPointer>
 
 #include "main/bulletinlabel.h"
 #include "main/fetchrun.h"
+#include "main/keptrates.h"
 #include "main/ratereader.h"
 
 class QLineEdit;
@@ -95,8 +98,7 @@ private:
     FetchReceiver &m_receiver;
     const FetchControls m_controls;
     std::unique_ptr<FetchRun> m_run;
-    FetchSettings m_lastSettings; // the kept bulletins and number format of the last run
-    bool m_fallBackToKept = false;
+    std::optional<KeptRates> m_keptStandIn; // a failed run's stand-in, shown after its message
     QTimer *m_progressTimer = nullptr;
     int m_progressTicks = 0;
     QShortcut *m_cancelShortcut = nullptr;

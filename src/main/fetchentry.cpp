@@ -18,8 +18,7 @@ QString urlFromBox(const QString &text)
     return text.mid(first, last - first);
 }
 
-std::unique_ptr<FetchRun> runForEntry(const QString &text, QDate today, const QString &archiveBase,
-                                      FetchSettings settings)
+std::unique_ptr<FetchRun> runForEntry(const QString &text, QDate today, FetchSettings settings)
 {
     if (text.isEmpty())
         throw platform::Exception(kEmptyURLError);
@@ -28,7 +27,7 @@ std::unique_ptr<FetchRun> runForEntry(const QString &text, QDate today, const QS
     if (entry.isRefusal())
         throw platform::Exception(entry.message.toStdString());
     if (entry.kind == DateEntryKind::Date)
-        return std::make_unique<FetchRun>(DayWalk{entry.date, WalkDirection::Back, today, archiveBase},
+        return std::make_unique<FetchRun>(DayWalk{entry.date, WalkDirection::Back, today, settings.archiveBase},
                                           std::move(settings));
     return std::make_unique<FetchRun>(url.toStdString(), std::move(settings));
 }

@@ -20,10 +20,9 @@ QString urlFromBox(const QString &text);
 
 /// A run (not started) for `text`, the URL box's text or the program's argument: a day in one of
 /// the date forms (parseDateEntry on `today`) gives a dated run walking back from it to the
-/// nearest bulletin in the archive at `archiveBase`; any other text a run of that text as a URL
+/// nearest bulletin in the archive at `settings.archiveBase`; any other text a run of that text as a URL
 /// (urlFromBox). A text of blanks alone is no empty text: its run ends in the connection message,
 /// sending nothing. Raises platform::Exception with the Turkish message when `text` is empty
 /// (kEmptyURLError) or names a day that is refused (no such day, in the future, before the
 /// archive).
-std::unique_ptr<FetchRun> runForEntry(const QString &text, QDate today, const QString &archiveBase,
-                                      FetchSettings settings);
+std::unique_ptr<FetchRun> runForEntry(const QString &text, QDate today, FetchSettings settings);

@@ -92,6 +92,7 @@ void FetchRun::work() noexcept
             fetchWalk(outcome);
         else
             fetchOnce(outcome);
+        readStandIn(outcome);
     } catch (...) {
         outcome.failure = std::current_exception();
     }
@@ -107,7 +108,7 @@ void FetchRun::work() noexcept
 void FetchRun::fetchOnce(Outcome &outcome)
 {
     exchange(m_url, outcome);
-    keep(outcome);
+    keep(outcome, QDate());
 }
 
 void FetchRun::fetchWalk(Outcome &outcome)
@@ -135,7 +136,7 @@ void FetchRun::fetchWalk(Outcome &outcome)
         switch (judgeAnswer(outcome.executeResult, m_lastStatus, outcome.rates.has_value())) {
         case DayAnswer::Found:
             outcome.foundDay = day;
-            keep(outcome);
+            keep(outcome, day);
             return;
         case DayAnswer::Failed:
             return;
@@ -155,6 +156,7 @@ void FetchRun::exchange(const std::string &url, Outcome &outcome)
     outcome.executeResult = request.Execute(m_settings.session);
     outcome.cancelled = request.Cancelled();
     m_lastStatus = request.Response.StatusCode;
+    m_lastURL = request.Response.URL;
     const platform::MemoryStream &content = request.Response.Content;
     outcome.bodyTooLarge = content.size() > kMaxRatesBody;
     if (outcome.cancelled || outcome.bodyTooLarge)
@@ -170,14 +172,24 @@ void FetchRun::exchange(const std::string &url, Outcome &outcome)
     }
 }
 
-void FetchRun::keep(const Outcome &outcome) const
+void FetchRun::keep(const Outcome &outcome, QDate dayAsked) const
 {
-    // Only a successful answer with rates is kept: an error page is no bulletin, and an empty
-    // document would stand in for the last rates when the network is down.
-    if (!outcome.rates || !worthKeeping(*outcome.rates) || m_lastStatus < 200 || m_lastStatus > 299)
+    if (!outcome.rates)
         return;
-    if (const std::optional<QDate> day = bulletinDate(outcome.rates->bulletin.tarih))
-        BulletinCache(m_settings.cacheFolder).store(*day, outcome.body); // a failure costs only the copy
+    const FetchedFrom from{m_lastStatus, m_lastURL, dayAsked};
+    const QDate today = QDate::currentDate();
+    if (const std::optional<QDate> day = keptDayOf(*outcome.rates, from, m_settings.archiveBase, today)) {
+        BulletinCache cache(m_settings.cacheFolder);
+        keepBulletin(cache, *day, outcome.body, today); // a failure costs only the copy
+    }
+}
+
+void FetchRun::readStandIn(Outcome &outcome) const
+{
+    if (!m_settings.keptStandIn || !outcome.failedOnConnection())
+        return;
+    BulletinCache cache(m_settings.cacheFolder);
+    outcome.keptStandIn = newestKeptRates(cache, m_settings.format);
 }
 
 std::optional<FetchFailure> failureOf(const FetchRun::Outcome &outcome, const std::optional<DayWalk> &walk)
@@ -188,8 +200,7 @@ std::optional<FetchFailure> failureOf(const FetchRun::Outcome &outcome, const st
         return FetchFailure{nothingFoundMessage(*walk).toStdString(), false};
     if (outcome.rates)
         return std::nullopt;
-    // No body, or one cut short by a broken exchange, is the connection's fault.
-    if (outcome.bodyTooLarge || outcome.body.empty() || outcome.executeResult != 0)
+    if (outcome.failedOnConnection())
         return FetchFailure{kConnectionError, true};
     return FetchFailure{outcome.readError, false};
 }

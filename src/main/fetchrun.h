@@ -15,13 +15,11 @@
 
 #include "internet/internet.h"
 #include "main/bulletinwalk.h"
+#include "main/keptrates.h"
 #include "main/ratereader.h"
+#include "main/ratesaddress.h"
 #include "platform/net/net.h"
 #include "platform/text/formatsettings.h"
-
-/// The most body bytes a fetch takes: a daily bulletin is about 30 KB, and no rates document
-/// comes near this. A longer body fails the exchange as it arrives.
-inline constexpr std::size_t kMaxRatesBody = std::size_t{16} << 20;
 
 /// What every run needs besides its target.
 struct FetchSettings
@@ -29,13 +27,19 @@ struct FetchSettings
     platform::net::Handle session = nullptr; ///< the internet session the exchanges go over
     platform::text::FormatSettings format;   ///< the number format rates are read with
     QString cacheFolder;                     ///< where bulletins are kept (BulletinCache); empty: nowhere
+    /// The bank's archive folder (or a stand-in for it): only documents from under it, over https,
+    /// are kept (keptDayOf).
+    QString archiveBase = QString::fromLatin1(kArchiveBaseURL);
+    /// A run that fails on the connection reads the newest kept bulletin as a stand-in for the
+    /// rates (Outcome::keptStandIn).
+    bool keptStandIn = false;
 };
 
 /// The network half of one fetch, on a worker thread of its own, so the window's thread stays
 /// free. A run fetches either a URL, once, or a bulletin day (a DayWalk): each day of the walk is
 /// looked up among the kept bulletins first, then asked of the archive, until one has a bulletin,
-/// one fails, or the walk's days run out. A bulletin with rates that came from the network is
-/// kept under its own day.
+/// one fails, or the walk's days run out. A bulletin with rates that came from the bank (keptDayOf)
+/// is kept under its own day.
 ///
 /// Created, started, cancelled, read and destroyed on the owner's thread. The worker owns the
 /// exchanges and the outcome; it hands the outcome over under a mutex before finished() is queued
@@ -70,6 +74,17 @@ public:
         bool fromCache = false;
         /// A dated run none of whose days had a bulletin (nothingFoundMessage says so).
         bool nothingFound = false;
+        /// The newest kept bulletin that reads, for a run that failed on the connection when
+        /// FetchSettings::keptStandIn asked for it; read here, off the owner's thread.
+        std::optional<KeptRates> keptStandIn;
+
+        /// The run ended without rates through the connection's fault: no body, a body cut short
+        /// by a broken exchange, or one too large.
+        bool failedOnConnection() const
+        {
+            return !cancelled && !failure && !nothingFound && !rates
+                   && (bodyTooLarge || body.empty() || executeResult != 0);
+        }
     };
 
     /// A run of `url` (the URL box's text as it was when the run began). Nothing happens before start().
@@ -86,8 +101,6 @@ public:
     /// Outcome::cancelled set (unless the run had already come to an end).
     void cancel();
 
-    /// What the run was started with.
-    const FetchSettings &settings() const { return m_settings; }
     /// The dated run's walk; nothing for a run of a URL.
     const std::optional<DayWalk> &walk() const { return m_walk; }
     /// The host the URL (or the archive) names (the URL itself when it names none), for progress texts.
@@ -111,8 +124,12 @@ private:
     void fetchWalk(Outcome &outcome);
     /// One exchange for `url`: fills the exchange's part of `outcome` and reads its body.
     void exchange(const std::string &url, Outcome &outcome);
-    /// Keeps the body of `outcome` under its bulletin's day, when its rates are worth keeping.
-    void keep(const Outcome &outcome) const;
+    /// Keeps the body of `outcome` under its bulletin's day when keptDayOf allows it; `dayAsked`
+    /// is the archive day it was asked for, null for a URL.
+    void keep(const Outcome &outcome, QDate dayAsked) const;
+    /// Reads the newest kept bulletin into `outcome` when the run failed on the connection and the
+    /// settings ask for a stand-in.
+    void readStandIn(Outcome &outcome) const;
     /// A fresh request for the next exchange, made the one that cancel() reaches.
     TRequest &newRequest();
     bool cancelled() const;
@@ -122,7 +139,8 @@ private:
     const FetchSettings m_settings;
     std::string m_host;
     std::atomic<qint64> m_dayTried{QDate().toJulianDay()};
-    int m_lastStatus = 0; // the worker's: the last exchange's HTTP status
+    int m_lastStatus = 0;    // the worker's: the last exchange's HTTP status
+    std::string m_lastURL;   // the worker's: the URL the last exchange's answer came from
     // The request of the exchange under way. The worker replaces it under the mutex and drives it
     // outside; the owner's thread only cancels it and reads its progress, under the mutex.
     mutable std::mutex m_requestMutex;

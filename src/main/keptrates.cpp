@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "main/bulletindate.h"
+#include "main/ratesaddress.h"
 #include "platform/core/exception.h"
 
 bool worthKeeping(const RatesDocument &rates)
@@ -9,14 +11,51 @@ bool worthKeeping(const RatesDocument &rates)
     return !rates.rows.empty();
 }
 
-std::optional<KeptRates> keptRates(BulletinCache &cache, QDate day, const platform::text::FormatSettings &format)
+QDate latestKeptDay(QDate today)
+{
+    return today.addDays(1);
+}
+
+std::optional<QDate> keptDayOf(const RatesDocument &rates, const FetchedFrom &from, const QString &archiveBase,
+                               QDate today)
+{
+    // An error page is no bulletin, and an empty document would stand in for the last rates when
+    // the network is down.
+    if (!worthKeeping(rates) || from.status < 200 || from.status > 299)
+        return std::nullopt;
+    // Whatever another server sends is shown, never kept: a kept bulletin answers its day later
+    // on, as the bank's, without asking anyone.
+    if (!isBankAddress(from.url, archiveBase))
+        return std::nullopt;
+    const std::optional<QDate> day = bulletinDate(rates.bulletin.tarih);
+    if (!day || *day > latestKeptDay(today))
+        return std::nullopt;
+    if (from.day.isValid() && *day != from.day)
+        return std::nullopt;
+    return day;
+}
+
+bool keepBulletin(BulletinCache &cache, QDate day, std::string_view bytes, QDate today)
+{
+    for (QDate kept : cache.dates()) { // newest first
+        if (kept <= latestKeptDay(today))
+            break;
+        cache.remove(kept);
+    }
+    return cache.store(day, bytes);
+}
+
+std::optional<KeptRates> keptRates(BulletinCache &cache, QDate day, const platform::text::FormatSettings &format,
+                                   QDate today)
 {
     std::optional<std::string> bytes = cache.load(day);
     if (!bytes)
         return std::nullopt;
     try {
         RatesDocument rates = ReadRates(*bytes, format);
-        if (worthKeeping(rates))
+        // A file is used only when it is what its name says: that day's bulletin, of a day that
+        // may have one. Anything else under the name (put there by hand, say) goes.
+        if (worthKeeping(rates) && day <= latestKeptDay(today) && bulletinDate(rates.bulletin.tarih) == day)
             return KeptRates{day, std::move(rates), std::move(*bytes)};
     } catch (const platform::Exception &e) {
         if (e.message() != kTransformError)
@@ -26,10 +65,11 @@ std::optional<KeptRates> keptRates(BulletinCache &cache, QDate day, const platfo
     return std::nullopt;
 }
 
-std::optional<KeptRates> newestKeptRates(BulletinCache &cache, const platform::text::FormatSettings &format)
+std::optional<KeptRates> newestKeptRates(BulletinCache &cache, const platform::text::FormatSettings &format,
+                                         QDate today)
 {
     for (QDate day : cache.dates()) {
-        if (std::optional<KeptRates> kept = keptRates(cache, day, format))
+        if (std::optional<KeptRates> kept = keptRates(cache, day, format, today))
             return kept;
     }
     return std::nullopt;

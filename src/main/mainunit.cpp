@@ -267,12 +267,12 @@ void TSelvoranForm::ButtonFetchClick(QObject *)
     // button while the box holds the window's input).
     if (fetchUnderWay() || QApplication::activeModalWidget() != nullptr)
         return;
-    startRun(runForEntry(EditURL->text(), QDate::currentDate(), m_archiveBase, fetchSettings()));
+    startRun(runForEntry(EditURL->text(), QDate::currentDate(), fetchSettings()));
 }
 
 FetchSettings TSelvoranForm::fetchSettings() const
 {
-    return FetchSettings{InternetSession, FeedFormat, m_cacheFolder};
+    return FetchSettings{InternetSession, FeedFormat, m_cacheFolder, m_archiveBase, CDSKurlar.rowCount() == 0};
 }
 
 void TSelvoranForm::startRun(std::unique_ptr<FetchRun> run)

@@ -7,7 +7,7 @@
 //                (BulletinCache) and the bank's archive --> the nearest day's body bytes
 //   body --(ReadRates with FeedFormat)--> StoreRates --> CDSKurlar (platform::data::Table),
 //           and the bulletin shown (bulletinlabel) --> LabelBulletin; a body with rates from the
-//           network is kept under its bulletin's day
+//           bank (keptrates) is kept under its bulletin's day
 //   CDSKurlar --(observer)--> DSKurlar (model adapter) --> DBGridKurlar and DBNavigator1
 //   CDSKurlar --(rateexport)--> the clipboard, a CSV file (WindowCommands: menus and shortcuts)
 //
@@ -135,7 +135,8 @@ public:
     void setCacheFolder(const QString &folder) { m_cacheFolder = folder; }
     const QString &cacheFolder() const { return m_cacheFolder; }
     /// The folder of the archive that dated fetches ask: the bank's unless set (a stand-in that
-    /// answers the same paths, for tests).
+    /// answers the same paths, for tests). It is the bank's address for keeping too: only
+    /// documents fetched over https from under it are kept (keptDayOf).
     void setArchiveBaseURL(const QString &url) { m_archiveBase = url; }
 
 protected:

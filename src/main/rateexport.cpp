@@ -6,20 +6,13 @@
 
 #include "main/atomicfile.h"
 #include "main/ratetable.h"
+#include "platform/data/spreadsheettext.h"
 #include "platform/data/table.h"
 
-namespace {
+using platform::data::guardFormula;
+using platform::data::pasteCell;
 
-// A document's text may hold a tab or a line break; in a tab-separated paste it would shift the
-// row's remaining values into other columns or rows.
-QString pasteField(QString value)
-{
-    for (QChar &c : value) {
-        if (c == u'\t' || c == u'\r' || c == u'\n')
-            c = u' ';
-    }
-    return value;
-}
+namespace {
 
 QStringList titles()
 {
@@ -29,47 +22,33 @@ QStringList titles()
     return titles;
 }
 
-QStringList rowTexts(const platform::data::Table &table, int row)
+// A row's display texts, each put through `guard` with its column's type.
+QStringList rowTexts(const platform::data::Table &table, int row,
+                     QString (*guard)(const QString &, platform::data::FieldType))
 {
     QStringList fields;
     for (const RateColumnDef &column : kRateColumns)
-        fields.append(table.displayText(row, column.id));
+        fields.append(guard(table.displayText(row, column.id), column.type));
     return fields;
 }
 
-// A spreadsheet takes a cell that starts with one of these for a formula to run (or, with the
-// control characters, for one after them). Text from a document is never meant as one.
-bool startsLikeAFormula(const QString &value)
-{
-    static const QString leaders = QStringLiteral("=+-@\t\r");
-    return !value.isEmpty() && leaders.contains(value.front());
-}
-
 } // namespace
-
-QString csvText(const QString &value, platform::data::FieldType type)
-{
-    if (type == platform::data::FieldType::String && startsLikeAFormula(value))
-        return u'\'' + value;
-    return value;
-}
 
 QString rateTableText(const platform::data::Table &table, const QString &bulletin)
 {
     QString text;
     const auto appendLine = [&text](const QStringList &fields) {
-        for (qsizetype i = 0; i < fields.size(); ++i) {
-            if (i > 0)
-                text += u'\t';
-            text += pasteField(fields[i]);
-        }
+        text += fields.join(u'\t');
         text += u'\n';
     };
-    appendLine(titles());
+    QStringList titleTexts = titles();
+    for (QString &title : titleTexts)
+        title = pasteCell(title, platform::data::FieldType::String);
+    appendLine(titleTexts);
     for (int row = 0; row < table.rowCount(); ++row)
-        appendLine(rowTexts(table, row));
+        appendLine(rowTexts(table, row, pasteCell));
     if (!bulletin.isEmpty())
-        text += pasteField(bulletin) + u'\n';
+        text += pasteCell(bulletin, platform::data::FieldType::String) + u'\n';
     return text;
 }
 
@@ -102,12 +81,8 @@ QByteArray rateTableCsv(const platform::data::Table &table)
         text += u"\r\n";
     };
     appendRecord(titles());
-    for (int row = 0; row < table.rowCount(); ++row) {
-        QStringList fields = rowTexts(table, row);
-        for (const RateColumnDef &column : kRateColumns)
-            fields[column.id] = csvText(fields[column.id], column.type);
-        appendRecord(fields);
-    }
+    for (int row = 0; row < table.rowCount(); ++row)
+        appendRecord(rowTexts(table, row, guardFormula));
     return QByteArrayLiteral("\xEF\xBB\xBF") + text.toUtf8();
 }
 
@@ -120,7 +95,7 @@ QString csvFileName(std::optional<QDate> bulletinDate)
 
 std::optional<QString> saveCsv(const QString &path, QByteArrayView csv)
 {
-    if (writeFileAtomically(path, csv))
+    if (!writeFileAtomically(path, csv))
         return std::nullopt;
     return QStringLiteral("Dosya kaydedilemedi: %1").arg(QDir::toNativeSeparators(path));
 }

@@ -12,8 +12,6 @@
 #include <QDate>
 #include <QString>
 
-#include "platform/data/field.h"
-
 class QLocale;
 
 namespace platform::data {
@@ -23,8 +21,9 @@ class Table;
 /// The whole rate table (`table`, as DefineRateTable makes it) as text to paste into a
 /// spreadsheet: the column titles, then one line per row, fields separated by tabs, then
 /// `bulletin` (the bulletin label's text) on a last line of its own, left out when empty. Lines
-/// end in '\n'. A tab or line break inside a value becomes a blank, so every row stays one line
-/// of the same columns.
+/// end in '\n'. Each value as platform::data::pasteCell gives it: a text that would run as a
+/// formula is guarded as in the CSV, and a tab or line break inside becomes a blank, so every row
+/// stays one line of the same columns.
 QString rateTableText(const platform::data::Table &table, const QString &bulletin);
 
 /// The CSV field separator for `locale`: ';' where its decimal separator is ',', else ','.
@@ -34,16 +33,10 @@ QChar csvSeparator(const QLocale &locale);
 /// `separator`, a quote, CR or LF; as it is otherwise.
 QString csvField(const QString &value, QChar separator);
 
-/// A cell's display text as the CSV holds it: a text cell (`type` String) that a spreadsheet would
-/// run as a formula (it starts with '=', '+', '-', '@', a tab or a CR) gets a leading apostrophe,
-/// which spreadsheets read as "this is text"; a number's text (a negative rate, say) stays as
-/// it is, so it still reads as a number.
-QString csvText(const QString &value, platform::data::FieldType type);
-
 /// The whole rate table as a CSV file's bytes: UTF-8 with a byte-order mark (so spreadsheets read
 /// the Turkish letters), the column titles as the first record, then one record per row; fields
-/// as csvText gives them, separated by csvSeparator(QLocale()) and quoted by csvField; every
-/// record ends in CRLF. The grid and the clipboard's text are not guarded: only the file is.
+/// as platform::data::guardFormula gives them, separated by csvSeparator(QLocale()) and quoted by
+/// csvField; every record ends in CRLF. The grid shows the texts unguarded.
 QByteArray rateTableCsv(const platform::data::Table &table);
 
 /// The file name offered for the CSV of the bulletin of `bulletinDate`: kurlar-2026-09-28.csv;

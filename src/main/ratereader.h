@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,11 @@ struct RatesBulletin
     std::string tarih;    ///< bulletin date as written, e.g. "28.09.2026"; empty when absent
     std::string bultenNo; ///< bulletin number as written, e.g. "2026/182"; empty when absent
 };
+
+/// The most bytes a rates document is taken with: a daily bulletin is about 30 KB, and no rates
+/// document comes near this. A longer body fails the exchange as it arrives, and a longer kept
+/// file is not read.
+inline constexpr std::size_t kMaxRatesBody = std::size_t{16} << 20;
 
 /// Message raised when the body is not a well-formed rates document or nothing can be selected in it.
 inline constexpr char kTransformError[] = "Transform işleminde hata oluştu!";

@@ -3,6 +3,8 @@
 // The bank's addresses, all in one place: the daily document the window starts with and the
 // archive that holds every bulletin day's document.
 
+#include <string_view>
+
 #include <QDate>
 #include <QString>
 
@@ -21,3 +23,11 @@ inline constexpr int kArchiveFirstYear = 1996;
 /// `base` is the archive's folder (a '/' is added when it does not end in one): the bank's, or a
 /// stand-in for it that answers the same paths.
 QString archiveURL(QDate date, const QString &base = QString::fromLatin1(kArchiveBaseURL));
+
+/// Whether `url`, the address a document finally came from (after any redirects), is the bank's:
+/// https, on the host and port of `base` (the archive's folder: the bank's, or a stand-in for it),
+/// and under that folder, where the daily document and every bulletin day's document lie. Only
+/// such documents are the bank's bulletins; one from anywhere else, over http or through a
+/// redirect away from the bank, is not. False for a `base` that is no https URL, and for a path
+/// with "." or ".." segments, which could lead out of the folder.
+bool isBankAddress(std::string_view url, const QString &base = QString::fromLatin1(kArchiveBaseURL));

@@ -246,6 +246,7 @@ TEST_F(InternetTest, RedirectsFollowedUnlessSwitchedOff)
     EXPECT_EQ(followed.Response.GetContentText(), "<Tarih_Date Tarih=\"11.12.2026\"/>");
     EXPECT_TRUE(followed.Response.RawHeaders.starts_with("HTTP/1.1 200 OK\r\n"));
     EXPECT_EQ(followed.Response.StatusCode, 200); // the final response's, not the redirect's
+    EXPECT_EQ(followed.Response.URL, HttpServerEnvironment::url("/rates.xml")); // where it came from
 
     TRequest kept;
     kept.AutoRedirect = false;
@@ -253,6 +254,7 @@ TEST_F(InternetTest, RedirectsFollowedUnlessSwitchedOff)
     EXPECT_EQ(kept.Response.GetContentText(), "moved");
     EXPECT_TRUE(kept.Response.RawHeaders.starts_with("HTTP/1.1 302 Found\r\n"));
     EXPECT_EQ(kept.Response.StatusCode, 302);
+    EXPECT_EQ(kept.Response.URL, HttpServerEnvironment::url("/moved"));
 }
 
 TEST_F(InternetTest, FailuresBeforeTheExchangeLeaveAnEmptyBody)

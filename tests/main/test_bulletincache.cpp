@@ -17,9 +17,12 @@
 #include <QFileInfo>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QtGlobal>
 
 #include "main/bulletincache.h"
+#include "main/ratereader.h"
 #include "filesizelimit.h"
+#include "fullfilesystem.h"
 
 void PrintTo(const QString &text, std::ostream *os)
 {
@@ -294,6 +297,116 @@ INSTANTIATE_TEST_SUITE_P(
                             return stored || !none.dates().empty();
                         }}),
     [](const testing::TestParamInfo<FailedStoreCase> &param) { return std::string(param.param.name); });
+
+// The lines the code under test logged while one lives.
+class LoggedLines
+{
+public:
+    LoggedLines() { s_lines = &m_lines; m_previous = qInstallMessageHandler(record); }
+    ~LoggedLines()
+    {
+        qInstallMessageHandler(m_previous);
+        s_lines = nullptr;
+    }
+    LoggedLines(const LoggedLines &) = delete;
+    LoggedLines &operator=(const LoggedLines &) = delete;
+    const QStringList &lines() const { return m_lines; }
+
+private:
+    static void record(QtMsgType, const QMessageLogContext &, const QString &text)
+    {
+        if (s_lines)
+            s_lines->append(text);
+    }
+    static inline QStringList *s_lines = nullptr;
+    QStringList m_lines;
+    QtMessageHandler m_previous = nullptr;
+};
+
+struct FullDiskCase
+{
+    const char *name;
+    bool earlier;      // a complete bulletin of the day is kept already
+    std::size_t size;  // bytes of the new one
+};
+
+std::ostream &operator<<(std::ostream &os, const FullDiskCase &c)
+{
+    return os << c.name;
+}
+
+class StoreOnAFullDisk : public testing::TestWithParam<FullDiskCase>
+{
+};
+
+// On a real full file system a bulletin is not kept, whatever its size: the store says so, leaves
+// one line naming the file and the reason, and the copy kept before stays whole.
+TEST_P(StoreOnAFullDisk, KeepsNothingAndLeavesTheEarlierCopyWhole)
+{
+    const FullDiskCase &c = GetParam();
+    const FullFileSystem disk;
+    if (!disk.mounted()) {
+        GTEST_SKIP() << disk.skipReason();
+    }
+    BulletinCache cache(disk.path());
+    const std::string earlier = documentOf(kDay) + std::string(6000, 'e');
+    if (c.earlier) {
+        ASSERT_TRUE(cache.store(kDay, earlier));
+    }
+    ASSERT_TRUE(disk.fill());
+    const QStringList before = snapshot(disk.path());
+
+    const LoggedLines log;
+    EXPECT_FALSE(cache.store(kDay, documentOf(kDay) + std::string(c.size, 'n')));
+    EXPECT_EQ(cache.load(kDay), c.earlier ? std::optional(earlier) : std::nullopt);
+    EXPECT_EQ(snapshot(disk.path()), before);
+    ASSERT_EQ(log.lines().size(), 1);
+    EXPECT_TRUE(log.lines()[0].startsWith(QStringLiteral("Bülten saklanamadı: %1: ").arg(disk.filePath(BulletinCache::fileNameOf(kDay)))))
+        << log.lines()[0].toStdString();
+
+    // With room again the same bulletin is kept.
+    ASSERT_TRUE(disk.drain());
+    EXPECT_TRUE(cache.store(kDay, documentOf(kDay) + std::string(c.size, 'n')));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, StoreOnAFullDisk,
+                         testing::Values(FullDiskCase{"SmallOverAnEarlierCopy", true, 100},
+                                         FullDiskCase{"LargeOverAnEarlierCopy", true, 40 * 1024},
+                                         FullDiskCase{"SmallAndNew", false, 100}),
+                         [](const testing::TestParamInfo<FullDiskCase> &param) { return std::string(param.param.name); });
+
+// A kept file larger than any rates document is not read, however it came to be that size: it is
+// removed, as a file that does not load is. Up to the cap it reads as it is.
+TEST_F(BulletinCacheTest, ReadsNoFileOverTheCapAndRemovesIt)
+{
+    const auto cap = static_cast<qint64>(kMaxRatesBody);
+    struct Case
+    {
+        const char *name;
+        std::string start; // the file's first bytes
+        qint64 size;       // its size: the rest is a hole, read as zeros
+        bool read;
+    } const cases[] = {
+        {"a document up to the cap", documentOf(kDay), cap, true},
+        {"a document one byte over", documentOf(kDay), cap + 1, false},
+        {"a document followed by a gigabyte of zeros", documentOf(kDay), qint64{1} << 30, false},
+        {"a gigabyte of nothing", std::string(), qint64{1} << 30, false},
+    };
+    BulletinCache cache(folder());
+    for (const Case &c : cases) {
+        ASSERT_TRUE(cache.store(kDay, c.start)) << c.name;
+        ASSERT_TRUE(QFile::resize(pathIn(BulletinCache::fileNameOf(kDay)), c.size)) << c.name;
+        const std::optional<std::string> bytes = cache.load(kDay);
+        if (c.read) {
+            ASSERT_TRUE(bytes) << c.name;
+            EXPECT_EQ(bytes->size(), static_cast<std::size_t>(c.size)) << c.name;
+            EXPECT_EQ(bytes->substr(0, c.start.size()), c.start) << c.name;
+        } else {
+            EXPECT_EQ(bytes, std::nullopt) << c.name;
+            EXPECT_FALSE(QFileInfo::exists(pathIn(BulletinCache::fileNameOf(kDay)))) << c.name;
+        }
+    }
+}
 
 TEST(BulletinCacheFolder, IsTheApplicationsFolderInTheUsersCache)
 {

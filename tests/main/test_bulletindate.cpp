@@ -68,6 +68,26 @@ INSTANTIATE_TEST_SUITE_P(Days, ParseDateEntry, testing::Values(
     EntryCase{"29.02.2024", K::Date, QDate(2024, 2, 29), ""},
     EntryCase{"1.1.1996", K::Date, QDate(1996, 1, 1), ""}));
 
+// The same days in other digits, and with the invisible bidirectional marks that right-to-left
+// text puts around and between numbers: the same day, never a URL.
+INSTANTIATE_TEST_SUITE_P(OtherDigits, ParseDateEntry, testing::Values(
+    EntryCase{"٢٨.٠٩.٢٠٢٦", K::Date, QDate(2026, 9, 28), ""},                     // Arabic-Indic
+    EntryCase{"۲۸.۰۹.۲۰۲۶", K::Date, QDate(2026, 9, 28), ""},                     // Eastern Arabic-Indic
+    EntryCase{"２８.０９.２０２６", K::Date, QDate(2026, 9, 28), ""},             // fullwidth
+    EntryCase{"２０２６－０９－２８", K::Date, QDate(2026, 9, 28), ""},           // fullwidth, fullwidth '-'
+    EntryCase{"２８．９．２０２６", K::Date, QDate(2026, 9, 28), ""},             // fullwidth, fullwidth '.'
+    EntryCase{"2٨.09.2026", K::Date, QDate(2026, 9, 28), ""},                     // mixed
+    EntryCase{"\u200E28.09.2026\u200E", K::Date, QDate(2026, 9, 28), ""},        // LRM around
+    EntryCase{"\u200F٢٨\u200F.\u200F٠٩\u200F.\u200F٢٠٢٦", K::Date, QDate(2026, 9, 28), ""}, // RLM inside
+    EntryCase{"\u061C2026-09-28", K::Date, QDate(2026, 9, 28), ""},               // Arabic letter mark
+    EntryCase{"\u2067٢٨.٠٩.٢٠٢٦\u2069", K::Date, QDate(2026, 9, 28), ""},         // isolate
+    EntryCase{"\u202B28.09.2026\u202C", K::Date, QDate(2026, 9, 28), ""},         // embedding
+    EntryCase{" \u200E 28.09.2026 ", K::Date, QDate(2026, 9, 28), ""},            // blanks and a mark
+    EntryCase{"٣١.٠٢.٢٠٢٦", K::NoSuchDay, QDate(), "Böyle bir tarih yok: 31.02.2026"},
+    EntryCase{"٠١.١٠.٢٠٢٦", K::InFuture, QDate(2026, 10, 1), "Gelecekteki bir günün kuru henüz yayımlanmadı: 01.10.2026"},
+    EntryCase{"٢٨.٠٩.٢٠٢", K::NotADate, QDate(), ""},                            // three digits of year
+    EntryCase{"߂߈.߀߉.߂߀߂߆", K::NotADate, QDate(), ""}));                           // NKo digits: not read
+
 INSTANTIATE_TEST_SUITE_P(Refusals, ParseDateEntry, testing::Values(
     EntryCase{"31.02.2026", K::NoSuchDay, QDate(), "Böyle bir tarih yok: 31.02.2026"},
     EntryCase{"29.02.2026", K::NoSuchDay, QDate(), "Böyle bir tarih yok: 29.02.2026"},
@@ -107,7 +127,6 @@ INSTANTIATE_TEST_SUITE_P(URLs, ParseDateEntry, testing::Values(
     EntryCase{"20261-09-28", K::NotADate, QDate(), ""},
     EntryCase{"2026-09-280", K::NotADate, QDate(), ""},
     EntryCase{"28/09/2026", K::NotADate, QDate(), ""},
-    EntryCase{"٢٨.٠٩.٢٠٢٦", K::NotADate, QDate(), ""}, // Arabic-Indic digits
     EntryCase{"", K::NotADate, QDate(), ""},
     EntryCase{"   ", K::NotADate, QDate(), ""}));
 // clang-format on

@@ -15,6 +15,7 @@
 
 #include "main/bulletinwalk.h"
 #include "main/keptrates.h"
+#include "main/ratesaddress.h"
 #include "platform/text/formatsettings.h"
 
 void PrintTo(const QDate &date, std::ostream *os)
@@ -128,37 +129,49 @@ TEST_F(KeptRatesTest, ReadsAKeptBulletinAndRemovesOneThatDoesNotRead)
 {
     const QDate good(2026, 9, 25);
     ASSERT_TRUE(m_cache.store(good, bulletinOf(good)));
-    const std::optional<KeptRates> kept = keptRates(m_cache, good, m_format);
+    const std::optional<KeptRates> kept = keptRates(m_cache, good, m_format, kToday);
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->day, good);
     EXPECT_EQ(kept->bytes, bulletinOf(good));
     EXPECT_EQ(kept->rates.bulletin.tarih, "25.09.2026");
     EXPECT_EQ(kept->rates.rows.size(), 1U);
 
+    // Each under the name of `day`; kToday is today.
+    const QDate day(2026, 9, 24);
+    const QDate future = kToday.addDays(2);
     const struct
     {
         const char *name;
+        QDate day;
         std::string bytes;
     } unusable[] = {
-        {"cut short", bulletinOf(good).substr(0, 60)},
-        {"not XML", "\x1f\x8b\x08 gzip"},
-        {"no rates", bulletinOf(good, false)},
-        {"an HTML page", "<html><body>Sayfa bulunamadı</body></html>"},
+        {"cut short", day, bulletinOf(day).substr(0, 60)},
+        {"not XML", day, "\x1f\x8b\x08 gzip"},
+        {"no rates", day, bulletinOf(day, false)},
+        {"an HTML page", day, "<html><body>Sayfa bulunamadı</body></html>"},
+        {"another day's bulletin", day, bulletinOf(day.addDays(-1))},
+        {"a bulletin without a day", day, "<Tarih_Date><Currency CurrencyCode=\"USD\"><Unit>1</Unit></Currency></Tarih_Date>"},
+        {"a day after tomorrow", future, bulletinOf(future)},
+        {"a bulletin over the size cap", day, bulletinOf(day) + std::string(kMaxRatesBody, ' ')},
     };
     for (const auto &u : unusable) {
-        const QDate day(2026, 9, 24);
-        ASSERT_TRUE(m_cache.store(day, u.bytes)) << u.name;
-        EXPECT_FALSE(keptRates(m_cache, day, m_format)) << u.name;
-        EXPECT_FALSE(QFile::exists(path(day))) << u.name;
+        ASSERT_TRUE(m_cache.store(u.day, u.bytes)) << u.name;
+        EXPECT_FALSE(keptRates(m_cache, u.day, m_format, kToday)) << u.name;
+        EXPECT_FALSE(QFile::exists(path(u.day))) << u.name;
     }
-    EXPECT_FALSE(keptRates(m_cache, QDate(2026, 9, 23), m_format)); // never kept
+    EXPECT_FALSE(keptRates(m_cache, QDate(2026, 9, 23), m_format, kToday)); // never kept
     EXPECT_TRUE(QFile::exists(path(good)));
+
+    // Tomorrow's is read: the bank's clock may be ahead of this one.
+    const QDate tomorrow = kToday.addDays(1);
+    ASSERT_TRUE(m_cache.store(tomorrow, bulletinOf(tomorrow)));
+    EXPECT_TRUE(keptRates(m_cache, tomorrow, m_format, kToday));
 }
 
 // The newest bulletin that reads is the one shown offline; newer ones that do not read go.
 TEST_F(KeptRatesTest, NewestSkipsAndRemovesWhatDoesNotRead)
 {
-    EXPECT_FALSE(newestKeptRates(m_cache, m_format));
+    EXPECT_FALSE(newestKeptRates(m_cache, m_format, kToday));
     const QDate older(2026, 9, 24);
     const QDate good(2026, 9, 25);
     const QDate damaged(2026, 9, 28);
@@ -167,11 +180,90 @@ TEST_F(KeptRatesTest, NewestSkipsAndRemovesWhatDoesNotRead)
     ASSERT_TRUE(m_cache.store(good, bulletinOf(good)));
     ASSERT_TRUE(m_cache.store(damaged, bulletinOf(damaged).substr(0, 40)));
     ASSERT_TRUE(m_cache.store(empty, ""));
+    // Shown at every offline start before, and never let go: a bulletin of a day not yet come.
+    const QDate farAway(2099, 1, 1);
+    ASSERT_TRUE(m_cache.store(farAway, bulletinOf(farAway)));
 
-    const std::optional<KeptRates> newest = newestKeptRates(m_cache, m_format);
+    const std::optional<KeptRates> newest = newestKeptRates(m_cache, m_format, kToday);
     ASSERT_TRUE(newest);
     EXPECT_EQ(newest->day, good);
     EXPECT_EQ(m_cache.dates(), (std::vector<QDate>{good, older}));
+}
+
+// Files named after a day not yet come are let go before a bulletin is kept: they would count
+// among the sixty newest and push real bulletins out, and no walk ever reads them.
+TEST_F(KeptRatesTest, KeepingLetsFilesOfDaysNotYetComeGo)
+{
+    const QDate tomorrow = kToday.addDays(1);
+    const QDate later = kToday.addDays(2);
+    const QDate farAway(2099, 1, 1);
+    for (QDate day : {tomorrow, later, farAway})
+        ASSERT_TRUE(m_cache.store(day, bulletinOf(day)));
+    // Sixty in all: the cache is full.
+    const int past = BulletinCache::kKeptCount - 3;
+    for (int i = 1; i <= past; ++i)
+        ASSERT_TRUE(m_cache.store(kToday.addDays(-i), bulletinOf(kToday.addDays(-i))));
+
+    EXPECT_TRUE(keepBulletin(m_cache, kToday, bulletinOf(kToday), kToday));
+    const std::vector<QDate> kept = m_cache.dates();
+    ASSERT_EQ(kept.size(), std::size_t(past + 2));
+    EXPECT_EQ(kept.front(), tomorrow); // the bank's clock may be ahead of this one
+    EXPECT_EQ(kept[1], kToday);
+    EXPECT_EQ(kept.back(), kToday.addDays(-past)); // the oldest real one stays
+    EXPECT_FALSE(QFile::exists(path(farAway)));
+    EXPECT_FALSE(QFile::exists(path(later)));
+}
+
+// Only the bank's own bulletins are kept: from under its archive folder, over https, after
+// redirects; of the day asked for when a day was asked; never of a day not yet come.
+TEST(KeptDayOf, KeepsOnlyTheBanksBulletinsUnderTheirOwnDay)
+{
+    const QString bank = QString::fromLatin1(kArchiveBaseURL);
+    const QString standIn = QStringLiteral("https://127.0.0.1:8443/kurlar/");
+    const QDate day(2026, 9, 28);
+    const std::string today = "https://www.tcmb.gov.tr/kurlar/today.xml";
+    const std::string archive = "https://www.tcmb.gov.tr/kurlar/202609/28092026.xml";
+    struct Case
+    {
+        const char *name;
+        QString base;
+        int status;
+        std::string url;
+        QDate asked;  // null: a URL was fetched
+        QDate tarih;  // the document's day
+        bool rates;
+        std::optional<QDate> kept;
+    } const cases[] = {
+        {"the bank's daily document", bank, 200, today, {}, day, true, day},
+        {"the bank's host in capitals, its port written", bank, 200, "https://WWW.TCMB.GOV.TR:443/kurlar/today.xml", {}, day, true, day},
+        {"an archive day", bank, 200, archive, day, day, true, day},
+        {"an archive day with another day's bulletin", bank, 200, archive, day, day.addDays(-1), true, std::nullopt},
+        {"tomorrow's", bank, 200, today, {}, kToday.addDays(1), true, kToday.addDays(1)},
+        {"a day after tomorrow", bank, 200, today, {}, kToday.addDays(2), true, std::nullopt},
+        {"over http", bank, 200, "http://www.tcmb.gov.tr/kurlar/today.xml", {}, day, true, std::nullopt},
+        {"another host", bank, 200, "https://mirror.example.org/kurlar/today.xml", {}, day, true, std::nullopt},
+        {"a host that ends like the bank's", bank, 200, "https://evil-www.tcmb.gov.tr/kurlar/today.xml", {}, day, true, std::nullopt},
+        {"the bank's name as a user", bank, 200, "https://www.tcmb.gov.tr@mirror.example.org/kurlar/today.xml", {}, day, true, std::nullopt},
+        {"another port", bank, 200, "https://www.tcmb.gov.tr:8443/kurlar/today.xml", {}, day, true, std::nullopt},
+        {"outside the archive folder", bank, 200, "https://www.tcmb.gov.tr/uploads/today.xml", {}, day, true, std::nullopt},
+        {"out of the folder through ..", bank, 200, "https://www.tcmb.gov.tr/kurlar/../uploads/today.xml", {}, day, true, std::nullopt},
+        {"out of the folder through %2e%2e", bank, 200, "https://www.tcmb.gov.tr/kurlar/%2e%2e/uploads/x.xml", {}, day, true, std::nullopt},
+        {"no URL known", bank, 200, "", {}, day, true, std::nullopt},
+        {"a 404 with rates", bank, 404, archive, day, day, true, std::nullopt},
+        {"no rates", bank, 200, today, {}, day, false, std::nullopt},
+        {"the stand-in's document", standIn, 200, "https://127.0.0.1:8443/kurlar/today.xml", {}, day, true, day},
+        {"the stand-in's over http", QStringLiteral("http://127.0.0.1:8080/kurlar/"), 200,
+         "http://127.0.0.1:8080/kurlar/today.xml", {}, day, true, std::nullopt},
+        {"the bank's when a stand-in is set", standIn, 200, today, {}, day, true, std::nullopt},
+        {"the stand-in's when the bank is set", bank, 200, "https://127.0.0.1:8443/kurlar/today.xml", {}, day, true, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        RatesDocument rates;
+        rates.bulletin.tarih = c.tarih.toString(u"dd.MM.yyyy").toStdString();
+        if (c.rates)
+            rates.rows.emplace_back();
+        EXPECT_EQ(keptDayOf(rates, FetchedFrom{c.status, c.url, c.asked}, c.base, kToday), c.kept) << c.name;
+    }
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <QDate>
@@ -19,6 +21,7 @@
 #include "platform/data/table.h"
 
 #include "filesizelimit.h"
+#include "fullfilesystem.h"
 
 void PrintTo(const QString &text, std::ostream *os)
 {
@@ -191,44 +194,33 @@ TEST_P(RateExport, WritesACsvThatReadsBackToTheGridsTexts)
               std::vector<Record>{kTitles});
 }
 
-// A name or code that a spreadsheet would run as a formula is written as text in the CSV; a
-// number's text, a negative rate included, stays a number. The clipboard's text is as shown.
-TEST(CsvText, GuardsTextCellsThatStartLikeAFormula)
+// A name or code that a spreadsheet would run as a formula is guarded as text in the CSV and on
+// the clipboard alike; a number's text, a negative rate included, stays a number.
+TEST(RateExport, GuardsTextCellsThatStartLikeAFormulaInTheCsvAndOnTheClipboard)
 {
-    using platform::data::FieldType;
-    struct Case
-    {
-        QString value;
-        FieldType type;
-        QString written;
-    } const cases[] = {
-        {QStringLiteral("=HYPERLINK(\"http://x\")"), FieldType::String, QStringLiteral("'=HYPERLINK(\"http://x\")")},
-        {QStringLiteral("+90"), FieldType::String, QStringLiteral("'+90")},
-        {QStringLiteral("-2+3"), FieldType::String, QStringLiteral("'-2+3")},
-        {QStringLiteral("@SUM(A1)"), FieldType::String, QStringLiteral("'@SUM(A1)")},
-        {QStringLiteral("\t=1"), FieldType::String, QStringLiteral("'\t=1")},
-        {QStringLiteral("ABD DOLARI"), FieldType::String, QStringLiteral("ABD DOLARI")},
-        {QStringLiteral("A=B"), FieldType::String, QStringLiteral("A=B")},
-        {QString(), FieldType::String, QString()},
-        {QStringLiteral("-2,2500"), FieldType::Float, QStringLiteral("-2,2500")},
-        {QStringLiteral("-1"), FieldType::Integer, QStringLiteral("-1")},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(csvText(c.value, c.type), c.written) << c.value.toStdString();
-
     QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
     platform::data::Table table(kRateTableName);
     DefineRateTable(table);
     table.append();
     table.field(DovizKodu).setAsString("=1+1");
     table.field(Birim).setAsInteger(-1);
-    table.field(DovizCinsi).setAsString("@SUM(A1)");
+    table.field(DovizCinsi).setAsString("+cmd|' /C calc'!A0");
     table.field(DovizAlis).setAsFloat(-2.25);
     table.post();
+    table.append();
+    table.field(DovizKodu).setAsString("@SUM(A1)");
+    table.field(DovizCinsi).setAsString("=HYPERLINK(\"http://x\";\"y\")\tmore");
+    table.post();
+
     const std::vector<Record> records = readCsv(QString::fromUtf8(rateTableCsv(table).mid(3)), u';');
-    ASSERT_EQ(records.size(), 2U);
-    EXPECT_EQ(records[1], (Record{"'=1+1", "-1", "'@SUM(A1)", "-2,2500", "", "", ""}));
-    EXPECT_EQ(rateTableText(table, QString()).split(u'\n').value(1), QStringLiteral("=1+1\t-1\t@SUM(A1)\t-2,2500\t\t\t"));
+    ASSERT_EQ(records.size(), 3U);
+    EXPECT_EQ(records[1], (Record{"'=1+1", "-1", "'+cmd|' /C calc'!A0", "-2,2500", "", "", ""}));
+    EXPECT_EQ(records[2], (Record{"'@SUM(A1)", "", "'=HYPERLINK(\"http://x\";\"y\")\tmore", "", "", "", ""}));
+
+    const QStringList lines = rateTableText(table, QString()).split(u'\n');
+    ASSERT_EQ(lines.size(), 4); // titles, two rows, and the empty text after the last line's end
+    EXPECT_EQ(lines[1], QStringLiteral("'=1+1\t-1\t'+cmd|' /C calc'!A0\t-2,2500\t\t\t"));
+    EXPECT_EQ(lines[2], QStringLiteral("'@SUM(A1)\t\t'=HYPERLINK(\"http://x\";\"y\") more\t\t\t\t"));
     QLocale::setDefault(QLocale::c());
 }
 
@@ -301,6 +293,32 @@ TEST_F(SaveCsv, WritesTheBytesInPlaceOfAnEarlierFile)
     EXPECT_EQ(entries(), QStringList{QStringLiteral("kurlar-2026-09-28.csv")});
 }
 
+// A file saved over keeps its permissions, a private one stays private; a new one gets what any
+// new file gets (0666 less the umask). A link is written through, to the file it leads to.
+TEST_F(SaveCsv, KeepsTheReplacedFilesPermissionsAndWritesThroughALink)
+{
+    const auto modeOf = [](const QString &name) {
+        struct stat status = {};
+        return ::stat(QFile::encodeName(name).constData(), &status) == 0 ? status.st_mode & 07777 : mode_t(~0U);
+    };
+    const QString file = path("private.csv");
+    ASSERT_EQ(saveCsv(file, "first"), std::nullopt);
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    EXPECT_EQ(modeOf(file), 0666 & ~mask);
+    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0600), 0);
+    ASSERT_EQ(saveCsv(file, "second"), std::nullopt);
+    EXPECT_EQ(readFile(file), "second");
+    EXPECT_EQ(modeOf(file), mode_t(0600));
+
+    const QString link = path("link.csv");
+    ASSERT_TRUE(QFile::link(file, link));
+    ASSERT_EQ(saveCsv(link, "through the link"), std::nullopt);
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(readFile(file), "through the link");
+    EXPECT_EQ(entries(), QStringList({QStringLiteral("link.csv"), QStringLiteral("private.csv")}));
+}
+
 TEST_F(SaveCsv, AFailedSaveNamesTheFileAndLeavesNoPartOfIt)
 {
     const QByteArray big(256 * 1024, 'x');
@@ -327,5 +345,86 @@ TEST_F(SaveCsv, AFailedSaveNamesTheFileAndLeavesNoPartOfIt)
     EXPECT_EQ(readFile(earlier), "earlier");
     EXPECT_EQ(entries(), QStringList({QStringLiteral("kurlar-2026-09-28.csv"), QStringLiteral("kurlar.csv")}));
 }
+
+// A save that runs out of room, on a real full file system or against the file size limit, says
+// so and names the file; a file saved before stays as it was, and no part of the new one (nor a
+// temporary file) is left. A CSV far smaller than any write buffer must fail as surely as a large one.
+enum class Trouble
+{
+    FullDisk,
+    SizeLimit,
+};
+
+struct FailedSaveCase
+{
+    const char *name;
+    Trouble trouble;
+    bool earlier;     // a file saved before is there
+    qsizetype size;   // bytes of the new CSV
+};
+
+std::ostream &operator<<(std::ostream &os, const FailedSaveCase &c)
+{
+    return os << c.name;
+}
+
+class FailedSave : public testing::TestWithParam<FailedSaveCase>
+{
+};
+
+TEST_P(FailedSave, SaysSoAndLeavesTheEarlierFileAsItWas)
+{
+    const FailedSaveCase &c = GetParam();
+    std::optional<FullFileSystem> disk;
+    QTemporaryDir dir;
+    QString folder = dir.path();
+    if (c.trouble == Trouble::FullDisk) {
+        disk.emplace();
+        if (!disk->mounted()) {
+            GTEST_SKIP() << disk->skipReason();
+        }
+        folder = disk->path();
+    }
+    const QString file = QDir(folder).filePath(QStringLiteral("kurlar-2026-09-28.csv"));
+    const QByteArray earlier = "\xEF\xBB\xBF" "earlier;1\r\n";
+    if (c.earlier) {
+        ASSERT_EQ(saveCsv(file, earlier), std::nullopt);
+    }
+    const QStringList before = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    const QByteArray csv(c.size, 'x');
+    {
+        std::optional<FileSizeLimit> limit;
+        if (c.trouble == Trouble::FullDisk) {
+            ASSERT_TRUE(disk->fill());
+        } else {
+            limit.emplace(16);
+            ASSERT_TRUE(limit->applied());
+        }
+        EXPECT_EQ(saveCsv(file, csv), QStringLiteral("Dosya kaydedilemedi: %1").arg(file));
+    }
+    if (c.earlier)
+        EXPECT_EQ(readFile(file), earlier);
+    else
+        EXPECT_FALSE(QFileInfo::exists(file));
+    QStringList after = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    after.removeOne(QStringLiteral(".filler"));
+    EXPECT_EQ(after, before);
+
+    // With room again, the same save goes through: it was the room that was missing.
+    if (disk) {
+        ASSERT_TRUE(disk->drain());
+    }
+    EXPECT_EQ(saveCsv(file, csv), std::nullopt);
+    EXPECT_EQ(readFile(file), csv);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Troubles, FailedSave,
+    testing::Values(FailedSaveCase{"FullDiskOverAnEarlierFile", Trouble::FullDisk, true, 900},
+                    FailedSaveCase{"FullDiskNewFile", Trouble::FullDisk, false, 900},
+                    FailedSaveCase{"FullDiskLargeOverAnEarlierFile", Trouble::FullDisk, true, 100 * 1024},
+                    FailedSaveCase{"SizeLimitOverAnEarlierFile", Trouble::SizeLimit, true, 900},
+                    FailedSaveCase{"SizeLimitNewFile", Trouble::SizeLimit, false, 900}),
+    [](const testing::TestParamInfo<FailedSaveCase> &param) { return std::string(param.param.name); });
 
 } // namespace

@@ -1,7 +1,8 @@
 // Any day's bulletin in the window, headless: a day typed in the URL box is asked of an archive
-// on a loopback server (the window's archive folder pointed at it), a weekend or holiday walks to
-// the nearest bulletin, and the bulletins kept in a temporary cache folder answer a past day
-// without a request and stand in for the rates when the network cannot be reached.
+// on a loopback https server (the window's archive folder pointed at it, which makes it the
+// bank's stand-in), a weekend or holiday walks to the nearest bulletin, and the bulletins kept in a
+// temporary cache folder answer a past day without a request and stand in for the rates when the
+// network cannot be reached. Only the stand-in's bulletins are kept; other servers' are shown.
 #include <chrono>
 #include <map>
 #include <memory>
@@ -20,11 +21,14 @@
 
 #include "app/startup.h"
 #include "main/bulletincache.h"
+#include "main/bulletindate.h"
 #include "main/mainunit.h"
 #include "main/ratesaddress.h"
+#include "platform/net/net.h"
 #include "platform/ui/dbgrid.h"
 #include "platform/ui/errordisplay.h"
 #include "platform/ui/statuslabel.h"
+#include "support/certificates.h"
 #include "support/httpserver.h"
 #include "support/qtestmain.h"
 #include "support/rawserver.h"
@@ -36,6 +40,7 @@ using namespace std::chrono_literals;
 using testsupport::closedPort;
 using testsupport::columnTexts;
 using testsupport::HttpServer;
+using testsupport::TestCertificates;
 using testsupport::ShownErrors;
 
 namespace {
@@ -74,6 +79,16 @@ std::string pathOf(const QString &date)
 {
     return pathOf(day(date));
 }
+
+// Where a fetched document comes from (onlyTheBanksBulletinsAreKept).
+enum class Source
+{
+    Bank,           // the archive's stand-in, over https
+    RedirectWithin, // the stand-in, redirected to another of its paths
+    OtherHttp,      // another loopback server, over http
+    OtherHttps,     // another loopback server, over https with a trusted certificate
+    RedirectAway,   // the stand-in, redirected to the other https server
+};
 
 // How the loopback archive answers for one day; a day it has no answer for gets a 404.
 enum class Answer
@@ -171,10 +186,16 @@ private:
     }
 
 private slots:
+    void initTestCase()
+    {
+        QVERIFY2(TestCertificates::get().ready(), "openssl could not make the test certificates");
+        platform::net::addCaCertificateForTesting(TestCertificates::get().caFile());
+    }
+    void cleanupTestCase() { platform::net::addCaCertificateForTesting(""); }
     void init()
     {
         m_shown.clear();
-        m_archive = std::make_unique<HttpServer>();
+        m_archive = std::make_unique<HttpServer>(TestCertificates::get());
         m_cacheFolder = std::make_unique<QTemporaryDir>();
         QVERIFY(m_cacheFolder->isValid());
         QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
@@ -201,6 +222,13 @@ private slots:
         QTest::newRow("a bulletin day") << u"25.09.2026"_qs << QStringList{u"25.09.2026"_qs} << QString() << none
                                         << QStringList{u"25.09.2026"_qs} << u"Bülten: 25.09.2026 (2026/0925)"_qs
                                         << QString();
+        QTest::newRow("a bulletin day in Arabic-Indic digits, in right-to-left marks")
+            << u"\u200F٢٥.٠٩.٢٠٢٦\u200F"_qs << QStringList{u"25.09.2026"_qs} << QString() << none
+            << QStringList{u"25.09.2026"_qs} << u"Bülten: 25.09.2026 (2026/0925)"_qs << QString();
+        QTest::newRow("a weekend in fullwidth digits")
+            << u"２７.０９.２０２６"_qs << QStringList{u"25.09.2026"_qs} << QString() << none
+            << QStringList{u"27.09.2026"_qs, u"26.09.2026"_qs, u"25.09.2026"_qs}
+            << u"Bülten: 25.09.2026 (2026/0925) — 27.09.2026 tatil"_qs << QString();
         QTest::newRow("a weekend") << u"27.09.2026"_qs << QStringList{u"25.09.2026"_qs, u"28.09.2026"_qs} << QString()
                                    << none << QStringList{u"27.09.2026"_qs, u"26.09.2026"_qs, u"25.09.2026"_qs}
                                    << u"Bülten: 25.09.2026 (2026/0925) — 27.09.2026 tatil"_qs << QString();
@@ -292,16 +320,16 @@ private slots:
         QCOMPARE(readFile(keptPath(friday)).toStdString(), bulletinOf(friday, numberOf(friday)));
     }
 
-    // A plain URL is fetched once, as before, and its bulletin is kept under the bulletin's own day.
+    // A plain URL is fetched once, as before, and the bank's bulletin is kept under its own day.
     void aURLIsFetchedOnceAndItsBulletinKept()
     {
         const QDate monday(2026, 9, 28);
-        m_archive->route("/today.xml", [&](const httplib::Request &, httplib::Response &res) {
+        m_archive->route("/kurlar/today.xml", [&](const httplib::Request &, httplib::Response &res) {
             res.set_content(bulletinOf(monday, "2026/182"), "text/xml");
         });
         auto form = archiveForm();
-        fetch(*form, QString::fromStdString(m_archive->url("/today.xml")));
-        QCOMPARE(targets(*m_archive), QStringList{u"/today.xml"_qs});
+        fetch(*form, QString::fromStdString(m_archive->url("/kurlar/today.xml")));
+        QCOMPARE(targets(*m_archive), QStringList{u"/kurlar/today.xml"_qs});
         QCOMPARE(form->LabelBulletin->text(), u"Bülten: 28.09.2026 (2026/182)"_qs);
         QCOMPARE(readFile(keptPath(monday)).toStdString(), bulletinOf(monday, "2026/182"));
 
@@ -310,6 +338,74 @@ private slots:
         fetch(*form, QString::fromStdString(m_archive->url("/kurlar/202609/27092026.xml")));
         QCOMPARE(m_shown.texts(), QStringList{u"Transform işleminde hata oluştu!"_qs});
         QCOMPARE(targets(*m_archive).size(), 2);
+    }
+
+    // A bulletin is kept only when it came from the bank (here its stand-in, the https archive)
+    // after redirects, carries the day asked for, and is of no day after tomorrow. Any other is
+    // shown as fetched, kept nowhere, and never answers its day later on: that day is asked of the
+    // archive.
+    void onlyTheBanksBulletinsAreKept_data()
+    {
+        QTest::addColumn<int>("source");
+        QTest::addColumn<QString>("typed"); // a day typed instead of a URL; empty: the source's URL
+        QTest::addColumn<QDate>("tarih");   // the day the document carries
+        QTest::addColumn<bool>("kept");
+        const QDate monday(2026, 9, 28);
+        const QDate future = QDate::currentDate().addDays(5);
+        QTest::newRow("the bank's daily document") << int(Source::Bank) << QString() << monday << true;
+        QTest::newRow("redirected within the bank") << int(Source::RedirectWithin) << QString() << monday << true;
+        QTest::newRow("another server over http") << int(Source::OtherHttp) << QString() << monday << false;
+        QTest::newRow("another server over https") << int(Source::OtherHttps) << QString() << monday << false;
+        QTest::newRow("redirected away from the bank") << int(Source::RedirectAway) << QString() << monday << false;
+        QTest::newRow("the bank's, dated after tomorrow") << int(Source::Bank) << QString() << future << false;
+        QTest::newRow("an archive day with another day's bulletin")
+            << int(Source::Bank) << u"28.09.2026"_qs << monday.addDays(-1) << false;
+    }
+    void onlyTheBanksBulletinsAreKept()
+    {
+        QFETCH(int, source);
+        QFETCH(QString, typed);
+        QFETCH(QDate, tarih);
+        QFETCH(bool, kept);
+        const std::string document = bulletinOf(tarih, "2026/999", "12.5");
+        const auto answer = [document](const httplib::Request &, httplib::Response &res) {
+            res.set_content(document, "text/xml");
+        };
+        HttpServer otherHttp;
+        HttpServer otherHttps(TestCertificates::get());
+        otherHttp.route("/kurlar/today.xml", answer);
+        otherHttps.route("/kurlar/today.xml", answer);
+        m_archive->route("/kurlar/today.xml", [&](const httplib::Request &req, httplib::Response &res) {
+            if (static_cast<Source>(source) == Source::RedirectWithin)
+                res.set_redirect(pathOf(QDate(2026, 9, 28)));
+            else if (static_cast<Source>(source) == Source::RedirectAway)
+                res.set_redirect(otherHttps.url("/kurlar/today.xml"));
+            else
+                answer(req, res);
+        });
+        m_archive->route(pathOf(QDate(2026, 9, 28)), answer);
+        QString url = QString::fromStdString(m_archive->url("/kurlar/today.xml"));
+        if (static_cast<Source>(source) == Source::OtherHttp)
+            url = QString::fromStdString(otherHttp.url("/kurlar/today.xml"));
+        else if (static_cast<Source>(source) == Source::OtherHttps)
+            url = QString::fromStdString(otherHttps.url("/kurlar/today.xml"));
+        auto form = archiveForm();
+
+        fetch(*form, typed.isEmpty() ? url : typed);
+        QCOMPARE(m_shown.texts(), QStringList());
+        QCOMPARE(columnTexts(form->DSKurlar, 3).value(0), u"12,5000"_qs); // shown all the same
+        QCOMPARE(BulletinCache(m_cacheFolder->path()).dates(), kept ? std::vector<QDate>{tarih} : std::vector<QDate>());
+        if (kept || tarih > QDate::currentDate())
+            return;
+
+        // Its day, typed, is asked of the archive: nothing kept answers for the bank.
+        m_archive->route(pathOf(tarih), [tarih](const httplib::Request &, httplib::Response &res) {
+            res.set_content(bulletinOf(tarih, "2026/181", "48.9008"), "text/xml");
+        });
+        const qsizetype asked = targets(*m_archive).count(QString::fromStdString(pathOf(tarih)));
+        fetch(*form, dateText(tarih));
+        QCOMPARE(targets(*m_archive).count(QString::fromStdString(pathOf(tarih))), asked + 1);
+        QCOMPARE(columnTexts(form->DSKurlar, 3).value(0), u"48,9008"_qs);
     }
 
     // A day that cannot be asked for gets its message, and nothing is sent.
@@ -422,34 +518,45 @@ private slots:
     }
 
     // With the network out of reach at start, the connection message comes first, then the
-    // newest kept bulletin that loads, marked as a kept copy; kept files that do not load are
-    // deleted without a word.
+    // newest kept bulletin that loads, marked as a kept copy; kept files that do not load, or are
+    // not what their name says, or are too large to be a bulletin, are deleted without a word.
     void offlineStartShowsTheLastKeptBulletin_data()
     {
         QTest::addColumn<QStringList>("good");
         QTest::addColumn<QStringList>("damaged");
+        QTest::addColumn<bool>("odd"); // newer kept files besides, none of which may stand in
         QTest::addColumn<QString>("label");
         QTest::addColumn<QStringList>("keptAfter");
-        QTest::newRow("kept bulletins") << QStringList{u"25.09.2026"_qs, u"28.09.2026"_qs} << QStringList()
+        QTest::newRow("kept bulletins") << QStringList{u"25.09.2026"_qs, u"28.09.2026"_qs} << QStringList() << false
                                         << u"Bülten: 28.09.2026 (2026/182) — kayıtlı kopya"_qs
                                         << QStringList{u"28.09.2026"_qs, u"25.09.2026"_qs};
-        QTest::newRow("the newest damaged") << QStringList{u"25.09.2026"_qs} << QStringList{u"28.09.2026"_qs}
+        QTest::newRow("the newest damaged") << QStringList{u"25.09.2026"_qs} << QStringList{u"28.09.2026"_qs} << false
                                             << u"Bülten: 25.09.2026 (2026/182) — kayıtlı kopya"_qs
                                             << QStringList{u"25.09.2026"_qs};
-        QTest::newRow("all damaged") << QStringList() << QStringList{u"25.09.2026"_qs, u"28.09.2026"_qs} << QString()
-                                     << QStringList();
-        QTest::newRow("none kept") << QStringList() << QStringList() << QString() << QStringList();
+        QTest::newRow("newer ones: a day not yet come, another day's, an oversized one")
+            << QStringList{u"25.09.2026"_qs} << QStringList() << true
+            << u"Bülten: 25.09.2026 (2026/182) — kayıtlı kopya"_qs << QStringList{u"25.09.2026"_qs};
+        QTest::newRow("all damaged") << QStringList() << QStringList{u"25.09.2026"_qs, u"28.09.2026"_qs} << false
+                                     << QString() << QStringList();
+        QTest::newRow("none kept") << QStringList() << QStringList() << false << QString() << QStringList();
     }
     void offlineStartShowsTheLastKeptBulletin()
     {
         QFETCH(QStringList, good);
         QFETCH(QStringList, damaged);
+        QFETCH(bool, odd);
         QFETCH(QString, label);
         QFETCH(QStringList, keptAfter);
         for (const QString &d : good)
             keep(day(d), bulletinOf(day(d), "2026/182"));
         for (const QString &d : damaged)
             keep(day(d), bulletinOf(day(d), "2026/182").substr(0, 120));
+        if (odd) {
+            const QDate future = QDate::currentDate().addDays(5);
+            keep(future, bulletinOf(future, "2099/1"));
+            keep(QDate(2026, 9, 29), bulletinOf(QDate(2026, 9, 27), "2026/181"));
+            keep(QDate(2026, 9, 30), bulletinOf(QDate(2026, 9, 30), "2026/184") + std::string(kMaxRatesBody, ' '));
+        }
         // The rows the window showed when the message came: none, the kept copy comes after.
         const TSelvoranForm *watched = nullptr;
         QList<int> rowsAtMessage;

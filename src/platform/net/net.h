@@ -75,6 +75,9 @@ enum class InfoLevel : std::uint32_t {
     rawHeadersCrlf = 22,
     /// The value of the first Set-Cookie header.
     setCookie = 43,
+    /// Not a header: the URL the final response came from, the request's own or where its
+    /// redirects led, as the last hop sent it.
+    url = 1000,
 };
 
 /// The parts of a URL as written in it (nothing escaped or unescaped). port is 0 when the URL

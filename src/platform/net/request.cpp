@@ -499,6 +499,10 @@ bool Request::queryInfo(InfoLevel level, char *buffer, std::size_t &length,
         found = index == 0;
         value = m_finalHead;
         break;
+    case InfoLevel::url:
+        found = index == 0;
+        value = m_url;
+        break;
     case InfoLevel::setCookie: {
         std::uint32_t seen = 0;
         std::string_view head = m_finalHead;

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QToolTip>
 
+#include "platform/data/spreadsheettext.h"
 #include "platform/ui/datasource.h"
 #include "platform/ui/glyphs.h"
 #include "platform/ui/gridaccessible.h"
@@ -141,7 +142,8 @@ QString DBGrid::currentRowText() const
         return {};
     QStringList cells;
     for (int column = 0; column < m_source->columnCount(); ++column)
-        cells << m_source->index(row, column).data(Qt::DisplayRole).toString();
+        cells << data::pasteCell(m_source->index(row, column).data(Qt::DisplayRole).toString(),
+                                 m_source->table().field(column).type());
     return cells.join(QLatin1Char('\t'));
 }
 

@@ -11,7 +11,7 @@ namespace platform::ui {
 /// current row (the mark drawn in the palette's colours), whole-row selection that follows the
 /// table's current row both ways (a click or a key moves the table; a move of the table moves the
 /// highlight), user-resizable columns, lines between rows and columns. Ctrl+C copies the current
-/// row's display texts, tab-separated. A cell whose text is cut off shows it whole as a tooltip.
+/// row (currentRowText). A cell whose text is cut off shows it whole as a tooltip.
 ///
 /// Keyboard: Tab and Shift+Tab move from cell to cell; Tab on the last cell and Shift+Tab on the
 /// first leave the grid for the next or previous control, as does either in an empty grid, and
@@ -29,7 +29,9 @@ public:
     void setDataSource(DataSource *source);
     DataSource *dataSource() const { return m_source; }
 
-    /// The current row's display texts joined by tabs; empty when there is no current row.
+    /// The current row's display texts joined by tabs, each as data::pasteCell gives it (a text
+    /// that would run as a formula in a spreadsheet guarded, tabs and line breaks made blanks);
+    /// empty when there is no current row.
     QString currentRowText() const;
 
 protected:

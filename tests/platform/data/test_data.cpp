@@ -6,6 +6,7 @@
 #include <QLocale>
 
 #include "platform/core/exception.h"
+#include "platform/data/spreadsheettext.h"
 #include "platform/data/table.h"
 #include "support/messageof.h"
 
@@ -270,6 +271,38 @@ TEST(Table, CloseDropsTheRowsAndOpenStartsEmpty)
     table.open();
     EXPECT_TRUE(table.active());
     EXPECT_TRUE(table.isEmpty());
+}
+
+// A text cell that a spreadsheet would run as a formula is guarded with an apostrophe, for the
+// CSV and the clipboard alike; a number's text, negative or not, stays a number. For a paste, a
+// tab or line break inside becomes a blank.
+TEST(SpreadsheetText, GuardsFormulasInTextCellsOnly)
+{
+    struct Case
+    {
+        QString text;
+        FieldType type;
+        QString guarded;
+        QString pasted;
+    } const cases[] = {
+        {u"=HYPERLINK(\"http://x\")"_qs, FieldType::String, u"'=HYPERLINK(\"http://x\")"_qs, u"'=HYPERLINK(\"http://x\")"_qs},
+        {u"+cmd|' /C calc'!A0"_qs, FieldType::String, u"'+cmd|' /C calc'!A0"_qs, u"'+cmd|' /C calc'!A0"_qs},
+        {u"+90"_qs, FieldType::String, u"'+90"_qs, u"'+90"_qs},
+        {u"-2+3"_qs, FieldType::String, u"'-2+3"_qs, u"'-2+3"_qs},
+        {u"@SUM(A1)"_qs, FieldType::String, u"'@SUM(A1)"_qs, u"'@SUM(A1)"_qs},
+        {u"\t=1"_qs, FieldType::String, u"'\t=1"_qs, u"' =1"_qs},
+        {u"\r=1"_qs, FieldType::String, u"'\r=1"_qs, u"' =1"_qs},
+        {u"ABD DOLARI"_qs, FieldType::String, u"ABD DOLARI"_qs, u"ABD DOLARI"_qs},
+        {u"A=B"_qs, FieldType::String, u"A=B"_qs, u"A=B"_qs},
+        {u"İKİ\nSATIR\tSEKME"_qs, FieldType::String, u"İKİ\nSATIR\tSEKME"_qs, u"İKİ SATIR SEKME"_qs},
+        {QString(), FieldType::String, QString(), QString()},
+        {u"-2,2500"_qs, FieldType::Float, u"-2,2500"_qs, u"-2,2500"_qs},
+        {u"-1"_qs, FieldType::Integer, u"-1"_qs, u"-1"_qs},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(guardFormula(c.text, c.type), c.guarded) << c.text.toStdString();
+        EXPECT_EQ(pasteCell(c.text, c.type), c.pasted) << c.text.toStdString();
+    }
 }
 
 } // namespace

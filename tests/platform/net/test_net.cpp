@@ -307,6 +307,7 @@ TEST_F(NetTest, RedirectNotFollowedWhenAskedSo)
     Exchange exchange(server.port(), "/", net::flagNoAutoRedirect);
     ASSERT_TRUE(net::sendRequest(exchange.request(), "", ""));
     EXPECT_EQ(queryText(exchange.request(), net::InfoLevel::statusCode), "301");
+    EXPECT_EQ(queryText(exchange.request(), net::InfoLevel::url), server.url() + "/");
     std::string body;
     EXPECT_TRUE(exchange.readAll(body));
     EXPECT_EQ(body, "moved");
@@ -360,6 +361,10 @@ TEST_F(NetTest, RedirectsAreFollowedHopByHop)
         std::string body;
         EXPECT_TRUE(exchange.readAll(body));
         EXPECT_EQ(body, c.toOther ? "other" : "origin");
+        // The answer's URL is the last hop's, where the redirect led.
+        const std::size_t targetStart = c.nextLine.find(' ') + 1;
+        const std::string target = c.nextLine.substr(targetStart, c.nextLine.rfind(' ') - targetStart);
+        EXPECT_EQ(queryText(exchange.request(), net::InfoLevel::url), (c.toOther ? otherServer : origin.url()) + target);
 
         const auto originRequests = origin.requests();
         const auto otherRequests = other.requests();

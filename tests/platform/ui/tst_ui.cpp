@@ -363,6 +363,16 @@ private slots:
         table.next();
         QTest::keyClick(&grid, Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(QGuiApplication::clipboard()->text(), u"XYZ\t\t"_qs);
+
+        // Pasted into a spreadsheet, a text that starts like a formula must stay text; a negative
+        // number stays a number, and a tab inside a text must not open another column.
+        load(table, {{"=1+1", -1, -2.25}, {"+cmd|'/C", 1, 1.0}, {"@A\tB", {}, {}}});
+        QCOMPARE(grid.currentRowText(), u"'=1+1\t-1\t-2,2500"_qs);
+        table.next();
+        QTest::keyClick(&grid, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), u"'+cmd|'/C\t1\t1,0000"_qs);
+        table.next();
+        QCOMPARE(grid.currentRowText(), u"'@A B\t\t"_qs);
     }
 
     void navigatorEnablesByPosition_data()
