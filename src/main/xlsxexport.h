@@ -1,7 +1,7 @@
 #pragma once
 
 // The rate table as an Excel workbook (.xlsx), written with libxlsxwriter, which no other header
-// sees and which is loaded only while a workbook is written.
+// sees.
 
 #include <optional>
 
@@ -18,5 +18,5 @@ class Table;
 /// with four decimals (the spreadsheet writes them in its own locale); empty cells where the table
 /// has no value; then, after an empty row, `bulletin` (the bulletin label's text), left out when
 /// empty. The numbers are written the same whatever the process's locale. Nothing when the
-/// library cannot be loaded or fails (its temporary files could not be made, say).
+/// library fails (its temporary files could not be made, say).
 std::optional<QByteArray> rateTableXlsx(const platform::data::Table &table, const QString &bulletin);
