@@ -144,8 +144,9 @@ QString helpText(const QString &program)
                                   "TCMB'nin günlük döviz kurlarını getirir ve bir tabloda gösterir.\n"
                                   "\n"
                                   "Argüman:\n"
-                                  "  URL|TARİH  Açılışta getirilecek adres ya da gün (GG.AA.YYYY, G.A.YYYY\n"
-                                  "             veya YYYY-AA-GG; o gün bülten yoksa ondan önceki bülten).\n"
+                                  "  URL|TARİH  Açılışta getirilecek adres ya da gün (GG.AA.YYYY, G.A.YYYY,\n"
+                                  "             GG.AA.YY, GG/AA/YYYY, GG-AA-YYYY, YYYY-AA-GG, \"bugün\" veya\n"
+                                  "             \"dün\"; o gün bülten yoksa ondan önceki bülten).\n"
                                   "             Verilmezse günün kurları getirilir.\n"
                                   "\n"
                                   "Seçenekler:\n")

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "main/dayword.h"
 #include "main/ratesaddress.h"
 
 namespace {
@@ -39,17 +40,43 @@ std::optional<std::array<int, 3>> numbersIn(QStringView text, QChar separator, c
     return numbers;
 }
 
+// A way of writing a day: three numbers of the given widths joined by one separator, in this
+// order of day, month and year. A two-digit year stands for 2000 + YY.
+struct DateForm
+{
+    QChar separator;
+    std::array<Width, 3> widths;
+    int dayAt;
+    int monthAt;
+    int yearAt;
+    bool boxOnly; // read in the URL box, never in a document's Tarih
+};
+
+// D.M.YYYY with one or two digits for day and month (the bank's own form), D.M.YY, D/M/YYYY,
+// D-M-YYYY and YYYY-MM-DD. The widths keep the forms apart: "2026-09-28" is no D-M-YYYY.
+const DateForm kDateForms[] = {
+    {u'.', {Width{1, 2}, Width{1, 2}, Width{4, 4}}, 0, 1, 2, false},
+    {u'.', {Width{1, 2}, Width{1, 2}, Width{2, 2}}, 0, 1, 2, true},
+    {u'/', {Width{1, 2}, Width{1, 2}, Width{4, 4}}, 0, 1, 2, true},
+    {u'-', {Width{1, 2}, Width{1, 2}, Width{4, 4}}, 0, 1, 2, true},
+    {u'-', {Width{4, 4}, Width{2, 2}, Width{2, 2}}, 2, 1, 0, true},
+};
+
 // The day a text in one of the date forms (already trimmed) names: nothing for a text in no
 // form, an invalid one for a day that does not exist (QDate knows no day 0, month 0 or year 0).
-// The forms: D.M.YYYY with one or two digits for day and month, and YYYY-MM-DD.
-std::optional<QDate> dayIn(QStringView text, bool isoAllowed)
+std::optional<QDate> dayIn(QStringView text, bool boxForms)
 {
-    if (const auto dotted = numbersIn(text, u'.', {Width{1, 2}, Width{1, 2}, Width{4, 4}}))
-        return QDate((*dotted)[2], (*dotted)[1], (*dotted)[0]);
-    if (!isoAllowed)
-        return std::nullopt;
-    if (const auto iso = numbersIn(text, u'-', {Width{4, 4}, Width{2, 2}, Width{2, 2}}))
-        return QDate((*iso)[0], (*iso)[1], (*iso)[2]);
+    for (const DateForm &form : kDateForms) {
+        if (form.boxOnly && !boxForms)
+            continue;
+        if (const auto numbers = numbersIn(text, form.separator, form.widths)) {
+            int year = (*numbers)[static_cast<std::size_t>(form.yearAt)];
+            if (form.widths[static_cast<std::size_t>(form.yearAt)].most == 2)
+                year += 2000;
+            return QDate(year, (*numbers)[static_cast<std::size_t>(form.monthAt)],
+                         (*numbers)[static_cast<std::size_t>(form.dayAt)]);
+        }
+    }
     return std::nullopt;
 }
 
@@ -113,6 +140,8 @@ DateEntry checkBulletinDay(QDate date, QDate today)
 DateEntry parseDateEntry(QStringView text, QDate today)
 {
     const QString written = asciiDateText(text).trimmed();
+    if (const std::optional<QDate> named = namedDay(written, today))
+        return checkBulletinDay(*named, today);
     const std::optional<QDate> date = dayIn(written, true);
     if (!date)
         return {};

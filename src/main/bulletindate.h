@@ -31,11 +31,12 @@ struct DateEntry
 };
 
 /// Reads what the user typed in the URL box. The date forms are GG.AA.YYYY and G.A.YYYY (day and
-/// month of one or two digits, four-digit year) and YYYY-AA-GG (two-digit month and day), with
-/// blanks allowed around them; any other text, a URL holding a date among them, is NotADate.
-/// Arabic-Indic, Eastern Arabic-Indic and fullwidth digits (and the fullwidth '.' and '-') are read
-/// as their ASCII forms, and bidirectional marks around or inside the day are dropped; a refusal's
-/// message writes the day in ASCII digits.
+/// month of one or two digits, four-digit year), GG.AA.YY (a two-digit year is 2000 + YY),
+/// GG/AA/YYYY, GG-AA-YYYY and YYYY-AA-GG (two-digit month and day), and the words "bugün" and
+/// "dün" in any case (namedDay), with blanks allowed around them; any other text, a URL holding
+/// a date among them, is NotADate. Arabic-Indic, Eastern Arabic-Indic and fullwidth digits (and
+/// the fullwidth '.' and '-') are read as their ASCII forms, and bidirectional marks around or
+/// inside the day are dropped; a refusal's message writes the day in ASCII digits.
 /// A text in a date form is refused when the day does not exist, is after `today` or is before
 /// the archive's first year; otherwise it is Date.
 DateEntry parseDateEntry(QStringView text, QDate today);

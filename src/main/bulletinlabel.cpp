@@ -2,17 +2,19 @@
 
 #include "main/bulletindate.h"
 
-QString bulletinText(const RatesBulletin &bulletin)
+QString bulletinName(const RatesBulletin &bulletin)
 {
     const QString date = QString::fromStdString(bulletin.tarih);
     const QString number = QString::fromStdString(bulletin.bultenNo);
-    if (date.isEmpty() && number.isEmpty())
-        return {};
-    if (number.isEmpty())
-        return QStringLiteral("Bülten: %1").arg(date);
-    if (date.isEmpty())
-        return QStringLiteral("Bülten: %1").arg(number);
-    return QStringLiteral("Bülten: %1 (%2)").arg(date, number);
+    if (number.isEmpty() || date.isEmpty())
+        return date + number;
+    return QStringLiteral("%1 (%2)").arg(date, number);
+}
+
+QString bulletinText(const RatesBulletin &bulletin)
+{
+    const QString name = bulletinName(bulletin);
+    return name.isEmpty() ? QString() : QStringLiteral("Bülten: ") + name;
 }
 
 QString bulletinText(const ShownBulletin &shown)

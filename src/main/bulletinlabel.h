@@ -18,6 +18,10 @@ struct ShownBulletin
     bool keptCopy = false;
 };
 
+/// "<date> (<number>)" for the bulletin a load recorded ("28.09.2026 (2026/182)"); the part
+/// that is absent is left out, and a bulletin with neither gives the empty text.
+QString bulletinName(const RatesBulletin &bulletin);
+
 /// "Bülten: <date> (<number>)" for the bulletin a load recorded; the parts that are absent are
 /// left out, and a bulletin with neither gives the empty text.
 QString bulletinText(const RatesBulletin &bulletin);

@@ -11,8 +11,6 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDesktopServices>
-#include <QDir>
-#include <QFileDialog>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QIcon>
@@ -27,12 +25,16 @@
 #include "internet/internet.h"
 #include "main/bulletincache.h"
 #include "main/bulletindate.h"
+#include "main/conversion.h"
+#include "main/converterwindow.h"
 #include "main/datepopup.h"
 #include "main/fetchentry.h"
 #include "main/fetchrun.h"
 #include "main/rateexport.h"
 #include "main/ratesaddress.h"
+#include "main/ratesave.h"
 #include "main/ratetable.h"
+#include "main/savedialog.h"
 #include "main/windowcommands.h"
 #include "main/windowfont.h"
 #include "platform/core/exception.h"
@@ -169,7 +171,8 @@ void TSelvoranForm::createControls()
     EditURL->setAccessibleName(QStringLiteral("TCMB Kur URL"));
     EditURL->setAccessibleDescription(QStringLiteral("Kurların alınacağı adres ya da bülten günü"));
     EditURL->setPlaceholderText(QStringLiteral("Adres ya da tarih (GG.AA.YYYY)"));
-    EditURL->setToolTip(QStringLiteral("Kurların adresi ya da bir gün: GG.AA.YYYY, G.A.YYYY veya YYYY-AA-GG.\n"
+    EditURL->setToolTip(QStringLiteral("Kurların adresi ya da bir gün: GG.AA.YYYY, G.A.YYYY, GG.AA.YY, GG/AA/YYYY,\n"
+                                       "GG-AA-YYYY, YYYY-AA-GG, \"bugün\" veya \"dün\".\n"
                                        "Tatil günü için önceki bülten gelir. Takvim: Ctrl+D"));
     Label1->setBuddy(EditURL);
 
@@ -228,12 +231,15 @@ void TSelvoranForm::createControls()
             [this] { guarded([this] { stepBulletin(WalkDirection::Back); }); });
     connect(m_commands->nextBulletin, &QAction::triggered, this,
             [this] { guarded([this] { stepBulletin(WalkDirection::Forward); }); });
+    connect(m_commands->convert, &QAction::triggered, this, [this] { guarded([this] { openConverter(); }); });
     connect(&DSKurlar, &platform::ui::DataSource::stateChanged, this,
             [this] { m_commands->setRowsAvailable(CDSKurlar.rowCount() > 0); });
-    chooseCsvPath = [](QWidget *parent, const QString &suggested) {
-        return QFileDialog::getSaveFileName(parent, QStringLiteral("Farklı kaydet"), suggested,
-                                            QStringLiteral("CSV dosyaları (*.csv);;Tüm dosyalar (*)"));
-    };
+    // The rows change after the bulletin they belong to is recorded: an open converter follows.
+    connect(&DSKurlar, &QAbstractItemModel::modelReset, this, [this] {
+        if (m_converter)
+            guarded([this] { m_converter->setSheet(rateSheetOf(CDSKurlar, m_shown.bulletin)); });
+    });
+    chooseSavePath = askSavePath;
 
     setTabOrder(EditURL, ButtonFetch);
     setTabOrder(ButtonFetch, DBGridKurlar);
@@ -318,13 +324,26 @@ void TSelvoranForm::copyAllRates()
 
 void TSelvoranForm::saveRatesAs()
 {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    const QString suggested = QDir(folder).filePath(csvFileName(bulletinDate(m_shown.bulletin.tarih)));
-    const QString path = chooseCsvPath ? chooseCsvPath(this, suggested) : QString();
+    const QString suggested = suggestedSavePath(bulletinDate(m_shown.bulletin.tarih));
+    const QString path = chooseSavePath ? chooseSavePath(this, suggested) : QString();
     if (path.isEmpty())
         return;
-    if (const std::optional<QString> failure = saveCsv(path, rateTableCsv(CDSKurlar)))
+    if (const std::optional<QString> failure = saveRateTable(path, CDSKurlar, bulletinText(m_shown)))
         throw platform::Exception(failure->toStdString());
+    rememberSave(path);
+}
+
+void TSelvoranForm::openConverter()
+{
+    if (!m_converter) {
+        m_converter = new ConverterWindow(this);
+        m_converter->setSheet(rateSheetOf(CDSKurlar, m_shown.bulletin));
+    }
+    if (const int row = CDSKurlar.currentRow(); row >= 0)
+        m_converter->convertFrom(CDSKurlar.displayText(row, DovizKodu));
+    m_converter->show();
+    m_converter->raise();
+    m_converter->activateWindow();
 }
 
 void TSelvoranForm::pickDate()

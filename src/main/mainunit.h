@@ -9,7 +9,8 @@
 //           and the bulletin shown (bulletinlabel) --> LabelBulletin; a body with rates from the
 //           bank (keptrates) is kept under its bulletin's day
 //   CDSKurlar --(observer)--> DSKurlar (model adapter) --> DBGridKurlar and DBNavigator1
-//   CDSKurlar --(rateexport)--> the clipboard, a CSV file (WindowCommands: menus and shortcuts)
+//   CDSKurlar --(rateexport, ratesave)--> the clipboard, a CSV file or a workbook (WindowCommands:
+//           menus and shortcuts); --(conversion)--> the converter window, given each new sheet
 //
 // A run's exchanges, its look into the kept bulletins and the reading of its body happen on a
 // worker thread (FetchRun), so the window keeps painting and answering; the run's life on the
@@ -36,6 +37,7 @@
 #include "platform/ui/datasource.h"
 #include "platform/ui/statuslabel.h"
 
+class ConverterWindow;
 class FetchRun;
 struct FetchSettings;
 class WindowCommands;
@@ -115,9 +117,14 @@ public:
     WindowCommands *commands() const { return m_commands; }
     /// Copies the whole table, titles and bulletin included, to the clipboard (rateTableText).
     void copyAllRates();
-    /// Asks for a file name (chooseCsvPath) and saves the table there as CSV; raises the save's
-    /// message when it fails. Nothing happens when no name is chosen.
+    /// Asks for a file name (chooseSavePath, starting at suggestedSavePath) and saves the table
+    /// there, as a workbook for a .xlsx name and as CSV otherwise (saveRateTable); raises the
+    /// save's message when it fails. Nothing happens when no name is chosen.
     void saveRatesAs();
+    /// Opens the converter (or brings it to the front) for the current row's currency.
+    void openConverter();
+    /// The converter window, once opened; it follows every new table of rates.
+    ConverterWindow *converter() const { return m_converter; }
     /// Opens the calendar under the URL box; a day picked goes into the box and is fetched.
     void pickDate();
     /// Fetches the bulletin day before (Back) or after (Forward) the bulletin shown, the nearest
@@ -126,9 +133,9 @@ public:
     /// bulletin shown nothing happens but a beep.
     void stepBulletin(WalkDirection direction);
 
-    /// Asks for the path to save the CSV under, suggesting `suggested`; an empty result cancels.
-    /// A file dialog by default; tests put their own answer here.
-    std::function<QString(QWidget *parent, const QString &suggested)> chooseCsvPath;
+    /// Asks for the path to save the table under, suggesting `suggested`; an empty result cancels.
+    /// A file dialog by default (askSavePath); tests put their own answer here.
+    std::function<QString(QWidget *parent, const QString &suggested)> chooseSavePath;
 
     /// The folder bulletins are kept in: the user's cache folder for the application unless set
     /// (before the start-up fetch, to take part in it); empty keeps none.
@@ -157,5 +164,6 @@ private:
     QString m_cacheFolder;
     QString m_archiveBase;
     WindowCommands *m_commands = nullptr;
+    ConverterWindow *m_converter = nullptr;
     FetchController *m_fetch = nullptr;
 };

@@ -37,6 +37,8 @@ WindowCommands::WindowCommands(QWidget *window, QLineEdit *urlBox, QAbstractItem
                          Qt::WindowShortcut, "CopyAll");
     saveAs = newCommand(grid, QStringLiteral("Farklı kaydet…"), QKeySequence(Qt::CTRL | Qt::Key_S), Qt::WindowShortcut,
                         "SaveAs");
+    convert = newCommand(grid, QStringLiteral("Çevir…"), QKeySequence(Qt::CTRL | Qt::Key_K), Qt::WindowShortcut,
+                         "Convert");
     pickDate = newCommand(window, QStringLiteral("Tarih seç…"), QKeySequence(Qt::CTRL | Qt::Key_D), Qt::WindowShortcut,
                           "PickDate");
     previousBulletin = newCommand(window, QStringLiteral("Önceki bülten"), QKeySequence(Qt::ALT | Qt::Key_Left),
@@ -53,7 +55,7 @@ WindowCommands::WindowCommands(QWidget *window, QLineEdit *urlBox, QAbstractItem
 
 void WindowCommands::setRowsAvailable(bool available)
 {
-    for (QAction *action : {copyRow, copyAll, saveAs})
+    for (QAction *action : {copyRow, copyAll, saveAs, convert})
         action->setEnabled(available);
 }
 
@@ -70,6 +72,8 @@ QMenu *WindowCommands::openGridMenu(QPoint pos)
     menu->addActions({copyRow, copyAll});
     menu->addSeparator();
     menu->addAction(saveAs);
+    menu->addSeparator();
+    menu->addAction(convert);
     // The request comes in the viewport's coordinates when it comes from the mouse.
     return openMenu(menu, m_grid->viewport(), pos);
 }

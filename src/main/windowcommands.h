@@ -12,7 +12,8 @@ class QWidget;
 /// The window's commands that have no button: each an action with its shortcut, and the context
 /// menus that show them with their shortcuts.
 ///   grid:     "Satırı kopyala" (Ctrl+C, in the grid), "Tümünü kopyala" (Ctrl+Shift+C) and
-///             "Farklı kaydet…" (Ctrl+S), both anywhere in the window;
+///             "Farklı kaydet…" (Ctrl+S) and "Çevir…" (Ctrl+K, the converter for the current row's
+///             currency), all three anywhere in the window;
 ///   URL box:  its own edit commands, then "Tarih seç…" (Ctrl+D, anywhere in the window);
 ///   no menu:  the previous and the next bulletin (Alt+Left, Alt+Right, anywhere in the window).
 /// The actions only say that the user asked; the window connects them to what they do. The menus
@@ -27,11 +28,12 @@ public:
     QAction *copyRow = nullptr;
     QAction *copyAll = nullptr;
     QAction *saveAs = nullptr;
+    QAction *convert = nullptr;
     QAction *pickDate = nullptr;
     QAction *previousBulletin = nullptr;
     QAction *nextBulletin = nullptr;
 
-    /// Enables the copy and save commands while the table has rows.
+    /// Enables the copy, save and convert commands while the table has rows.
     void setRowsAvailable(bool available);
     /// Disables the commands that start a fetch (the calendar, the bulletin steps) while one runs.
     void setFetching(bool fetching);

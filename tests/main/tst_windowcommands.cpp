@@ -9,13 +9,18 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QClipboard>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScopeGuard>
+#include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -23,6 +28,7 @@
 #include "main/datepopup.h"
 #include "main/mainunit.h"
 #include "main/ratesaddress.h"
+#include "main/savedialog.h"
 #include "main/windowcommands.h"
 #include "platform/ui/dbgrid.h"
 #include "platform/ui/statuslabel.h"
@@ -87,9 +93,11 @@ private slots:
         auto form = quietForm();
         QVERIFY(showAndActivate(*form));
         WindowCommands *commands = form->commands();
-        QVERIFY(!commands->copyRow->isEnabled() && !commands->copyAll->isEnabled() && !commands->saveAs->isEnabled());
+        for (const QAction *action : {commands->copyRow, commands->copyAll, commands->saveAs, commands->convert})
+            QVERIFY(!action->isEnabled());
         form->LoadRates(kDocument);
-        QVERIFY(commands->copyRow->isEnabled() && commands->copyAll->isEnabled() && commands->saveAs->isEnabled());
+        for (const QAction *action : {commands->copyRow, commands->copyAll, commands->saveAs, commands->convert})
+            QVERIFY(action->isEnabled());
 
         QWidget *viewport = form->DBGridKurlar->viewport();
         QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(40, 30), viewport->mapToGlobal(QPoint(40, 30)));
@@ -98,7 +106,7 @@ private slots:
         QVERIFY(menu);
         QCOMPARE(menu->objectName(), u"GridMenu"_qs);
         QCOMPARE(texts(*menu), (QStringList{u"Satırı kopyala\tCtrl+C"_qs, u"Tümünü kopyala\tCtrl+Shift+C"_qs, u"|"_qs,
-                                            u"Farklı kaydet…\tCtrl+S"_qs}));
+                                            u"Farklı kaydet…\tCtrl+S"_qs, u"|"_qs, u"Çevir…\tCtrl+K"_qs}));
         for (const QAction *action : menu->actions())
             QVERIFY(action->isSeparator() || action->isShortcutVisibleInContextMenu());
         menu->close();
@@ -157,7 +165,7 @@ private slots:
 
         QString suggested;
         const QString path = folder.filePath(u"kurlar.csv"_qs);
-        form->chooseCsvPath = [&](QWidget *parent, const QString &offered) {
+        form->chooseSavePath = [&](QWidget *parent, const QString &offered) {
             [&] { QCOMPARE(parent, form.get()); }();
             suggested = offered;
             return path;
@@ -179,16 +187,109 @@ private slots:
         QVERIFY(folder.isValid());
         auto form = quietForm();
         form->LoadRates(kDocument);
-        form->chooseCsvPath = [](QWidget *, const QString &) { return QString(); };
+        form->chooseSavePath = [](QWidget *, const QString &) { return QString(); };
         form->commands()->saveAs->trigger();
         QCOMPARE(m_shown.texts(), QStringList());
         QCOMPARE(QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
 
         const QString missing = folder.filePath(u"yok/kurlar.csv"_qs);
-        form->chooseCsvPath = [&](QWidget *, const QString &) { return missing; };
+        form->chooseSavePath = [&](QWidget *, const QString &) { return missing; };
         form->commands()->saveAs->trigger();
         QCOMPARE(m_shown.texts(), QStringList{u"Dosya kaydedilemedi: %1."_qs.arg(missing)});
         QCOMPARE(QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+    }
+
+    // The save dialog starts in the documents folder, then in the folder saved into last, with the
+    // format used last; a .xlsx name saves a workbook. What is remembered lives in the run's own
+    // settings folder (qtestMain), the documents folder under a temporary home.
+    void saveStartsWhereTheLastSaveWent()
+    {
+        QSettings(u"Selvoran"_qs, u"Selvoran"_qs).clear();
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        const QByteArray realHome = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(home.path()));
+        const auto restoreHome = qScopeGuard([&] { qputenv("HOME", realHome); });
+        const QString documents = QDir(home.path()).filePath(u"Documents"_qs);
+
+        auto form = quietForm();
+        form->LoadRates(kDocument);
+        QStringList offered;
+        QString answer;
+        form->chooseSavePath = [&](QWidget *, const QString &suggested) {
+            offered.append(suggested);
+            return answer;
+        };
+        form->commands()->saveAs->trigger(); // cancelled
+        QCOMPARE(offered.last(), documents + u"/kurlar-2026-10-02.csv"_qs);
+
+        auto other = std::make_unique<QTemporaryDir>();
+        QVERIFY(other->isValid());
+        answer = other->filePath(u"tablo.xlsx"_qs);
+        form->commands()->saveAs->trigger();
+        QFile workbook(answer);
+        QVERIFY(workbook.open(QIODevice::ReadOnly));
+        QVERIFY(workbook.readAll().startsWith("PK\x03\x04"));
+        form->commands()->saveAs->trigger();
+        QCOMPARE(offered.last(), other->path() + u"/kurlar-2026-10-02.xlsx"_qs);
+
+        // A save that fails is not remembered.
+        const QString missing = other->filePath(u"yok/kurlar.csv"_qs);
+        answer = missing;
+        form->commands()->saveAs->trigger();
+        QCOMPARE(m_shown.texts().size(), 1);
+        m_shown.clear();
+        answer.clear();
+        form->commands()->saveAs->trigger();
+        QCOMPARE(offered.last(), other->path() + u"/kurlar-2026-10-02.xlsx"_qs);
+
+        // A folder that is gone gives way to the documents folder.
+        other.reset();
+        form->commands()->saveAs->trigger();
+        QCOMPARE(offered.last(), documents + u"/kurlar-2026-10-02.xlsx"_qs);
+        QCOMPARE(m_shown.texts(), QStringList());
+    }
+
+    // The save dialog offers CSV and the workbook, starts at the name suggested with the filter of
+    // its suffix, and choosing the other filter changes the name's suffix in the dialog itself, so
+    // that the name the dialog checks before overwriting is the one saved under. Driven from a
+    // timer while it runs; whatever happens, the timer closes it.
+    void saveDialogKeepsTheSuffixWithTheFilter()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        QStringList filters;
+        QString startName;
+        QString startFilter;
+        QString suffix;
+        QTimer::singleShot(0, this, [&] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            filters = dialog->nameFilters();
+            startName = dialog->selectedFiles().value(0);
+            startFilter = dialog->selectedNameFilter();
+            // As a user's choice of the filter reaches the dialog.
+            if (auto *types = dialog->findChild<QComboBox *>(u"fileTypeCombo"_qs)) {
+                types->setCurrentIndex(1);
+                emit types->activated(1);
+                emit types->textActivated(types->itemText(1));
+            }
+            QTimer::singleShot(0, dialog, [dialog, &suffix] {
+                suffix = dialog->defaultSuffix();
+                // accept() is the dialog's own (protected) slot; reject() when accepting did not close it.
+                QMetaObject::invokeMethod(dialog, "accept");
+                if (dialog->isVisible())
+                    dialog->reject();
+            });
+        });
+        const QString chosen = askSavePath(nullptr, folder.filePath(u"kurlar-2026-10-02.csv"_qs));
+        QCOMPARE(filters, (QStringList{u"CSV dosyaları (*.csv)"_qs, u"Excel çalışma kitabı (*.xlsx)"_qs,
+                                       u"Tüm dosyalar (*)"_qs}));
+        QCOMPARE(startName, folder.filePath(u"kurlar-2026-10-02.csv"_qs));
+        QCOMPARE(startFilter, u"CSV dosyaları (*.csv)"_qs);
+        QCOMPARE(chosen, folder.filePath(u"kurlar-2026-10-02.xlsx"_qs));
+        QCOMPARE(suffix, u"xlsx"_qs); // a name typed without one gets the filter's
     }
 
     // Ctrl+D, in the URL box too, and "Tarih seç…" in the box's menu open a Turkish calendar, weeks

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include "support/networkenvironment.h"
@@ -14,14 +16,19 @@ namespace testsupport {
 inline constexpr char noCacheHome[] = "/dev/null/no-cache";
 
 /// The main of a Qt test executable: the network test environment for the whole run, the user's
-/// cache folder out of reach, then a QApplication made as QTEST_MAIN makes it, then `setUp` on it
-/// when given (the program's own application set-up, for tests of the window), then the test
-/// object, run by QTest::qExec.
+/// cache folder out of reach, and the user's settings too (XDG_CONFIG_HOME is a temporary folder
+/// of the run's own, so what the window remembers, such as the folder saved into, stays there),
+/// then a QApplication made as QTEST_MAIN makes it, then `setUp` on it when given (the program's
+/// own application set-up, for tests of the window), then the test object, run by QTest::qExec.
 template <class Test>
 int qtestMain(int argc, char **argv, void (*setUp)(QApplication &) = nullptr)
 {
     const NetworkTestEnvironment network;
     qputenv("XDG_CACHE_HOME", noCacheHome);
+    const QTemporaryDir configHome;
+    if (!configHome.isValid())
+        return 1;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome.path()));
     QApplication app(argc, argv);
     QApplication::setAttribute(Qt::AA_Use96Dpi, true);
     if (setUp)

@@ -1,0 +1,27 @@
+#include "main/ratesave.h"
+
+#include <QDir>
+
+#include "main/atomicfile.h"
+#include "main/rateexport.h"
+#include "main/xlsxexport.h"
+
+SaveFormat saveFormatOf(const QString &path)
+{
+    return path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive) ? SaveFormat::Xlsx : SaveFormat::Csv;
+}
+
+QString saveSuffix(SaveFormat format)
+{
+    return format == SaveFormat::Xlsx ? QStringLiteral("xlsx") : QStringLiteral("csv");
+}
+
+std::optional<QString> saveRateTable(const QString &path, const platform::data::Table &table, const QString &bulletin)
+{
+    if (saveFormatOf(path) == SaveFormat::Csv)
+        return saveCsv(path, rateTableCsv(table));
+    const std::optional<QByteArray> workbook = rateTableXlsx(table, bulletin);
+    if (workbook && !writeFileAtomically(path, *workbook)) // no error: written whole
+        return std::nullopt;
+    return QStringLiteral("Dosya kaydedilemedi: %1").arg(QDir::toNativeSeparators(path));
+}
