@@ -81,23 +81,25 @@ int fetchAndPrint(const CommandLine &line, const QString &program)
         return kBadUsage;
     }
     FetchRun::Outcome outcome = fetch(*run);
-    std::optional<RatesDocument> rates = std::move(outcome.rates);
+    const std::optional<FetchFailure> failure = failureOf(outcome, run->walk());
+    RatesDocument rates;
     ShownBulletin shown;
-    if (const std::optional<FetchFailure> failure = failureOf(outcome, run->walk())) {
+    if (failure) {
         // The window's rule for an empty grid: when the network cannot be reached, the last rates kept.
         if (!failure->connection || !outcome.keptStandIn)
             throw platform::Exception(failure->message);
         rates = std::move(outcome.keptStandIn->rates);
-        shown = ShownBulletin{rates->bulletin, {}, true};
+        shown = ShownBulletin{rates.bulletin, {}, true};
         complain(program, QStringLiteral("%1 %2").arg(QString::fromUtf8(failure->message), bulletinText(shown)));
     } else {
-        shown = ShownBulletin{rates->bulletin, {}, false};
+        rates = std::move(*outcome.rates);
+        shown = ShownBulletin{rates.bulletin, {}, false};
         if (run->walk() && outcome.foundDay != run->walk()->from)
             shown.askedDay = run->walk()->from;
     }
-    if (rates->rows.empty())
+    if (rates.rows.empty())
         throw platform::Exception("Belgede hiç kur yok!");
-    if (!writeOut(printedRates(*rates, shown, line.format, stdoutIsFile())))
+    if (!writeOut(printedRates(rates, shown, line.format, stdoutIsFile())))
         throw platform::Exception("Kurlar standart çıktıya yazılamadı!");
     return kPrinted;
 }
