@@ -14,7 +14,7 @@ fixture-server and xwd2png tools):
     a cache folder of its own (XDG_CACHE_HOME), so the user's kept bulletins are never touched;
   - XwdImage reads pixels of an XWD file, live while Xvfb draws into it; write_png saves rows;
   - focus_window_under_pointer and press_keys give the window the keyboard and type a key or a
-    chord on the screen through XTEST.
+    chord on the screen through XTEST; keyboard_focus_window tells whether a window still has it.
 
 A script outside scripts/ imports it after putting that folder on sys.path.
 """
@@ -281,6 +281,25 @@ def focus_window_under_pointer(display):
         x11.XSetInputFocus(connection, child, 1, 0)  # RevertToPointerRoot, CurrentTime
         x11.XFlush(connection)
         return True
+    finally:
+        x11.XCloseDisplay(connection)
+
+
+def keyboard_focus_window(display):
+    """The window that holds the display's keyboard focus; None when no window does (the focus is
+    None or PointerRoot, as after the window that held it was closed)."""
+    x11 = ctypes.CDLL("libX11.so.6")
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XGetInputFocus.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_int)]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    connection = x11.XOpenDisplay(display.encode())
+    if not connection:
+        raise OSError(f"cannot open display {display}")
+    try:
+        focus, revert = ctypes.c_ulong(), ctypes.c_int()
+        x11.XGetInputFocus(connection, ctypes.byref(focus), ctypes.byref(revert))
+        return focus.value if focus.value > 1 else None  # 0 is None, 1 is PointerRoot
     finally:
         x11.XCloseDisplay(connection)
 

@@ -157,7 +157,8 @@ QString helpText(const QString &program)
                     .arg(QString::fromUtf16(kOptions[i].description));
     text += QStringLiteral("\n"
                            "--print, pencerenin kurallarıyla getirir (gün, önceki bülten, kayıtlı bültenler);\n"
-                           "bağlantı yoksa kayıtlı en yeni bülteni yazar ve bunu standart hataya söyler.\n"
+                           "bağlantı yoksa saklanan en yeni bülteni (bir gün için ondan önceki en yakın\n"
+                           "saklanan bülteni) yazar ve bunu standart hataya söyler.\n"
                            "Çıkış durumu: 0 kurlar yazıldı; 1 kur yok (nedeni standart hatada);\n"
                            "2 hatalı kullanım.\n"
                            "\n"

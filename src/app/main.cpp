@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QTimer>
 
 #include "app/commandline.h"
 #include "app/printrates.h"
@@ -19,6 +20,12 @@
 #include "main/mainunit.h"
 #include "platform/net/net.h"
 #include "platform/ui/firstpaint.h"
+
+namespace {
+
+constexpr int kWakeWatchDelayMs = 5000;
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -47,6 +54,9 @@ int main(int argc, char *argv[])
     // it ready; the window's first paint waits for none of it. An exchange that starts before the
     // set-up has ended waits for the part it needs.
     platform::ui::afterFirstPaint(SelvoranForm, [&internetLayer] { internetLayer.prepareInBackground(); });
+    // The window hears of the machine waking up and of its network coming back from the system
+    // bus; connecting to it waits for the bus, so not while the window starts.
+    QTimer::singleShot(kWakeWatchDelayMs, &SelvoranForm, [&SelvoranForm] { SelvoranForm.watchWakeUps(); });
     SelvoranForm.show();
     return QApplication::exec();
 }

@@ -72,9 +72,10 @@ int fetchAndPrint(const CommandLine &line, const QString &program)
     // connection brings the newest kept bulletin along.
     FetchSettings settings{InternetSession, format, BulletinCache::defaultFolder()};
     settings.keptStandIn = true;
+    const QDate today = QDate::currentDate();
     std::unique_ptr<FetchRun> run;
     try {
-        run = runForEntry(line.start.value_or(QString::fromLatin1(kInitialURL)), QDate::currentDate(), settings);
+        run = runFor(readFetchEntry(line.start.value_or(QString::fromLatin1(kInitialURL)), today), today, settings);
     } catch (const platform::Exception &refused) {
         // Nothing could be asked for: an empty text, a day that does not exist or is still to come.
         complain(program, QString::fromStdString(refused.message()));

@@ -48,19 +48,33 @@ FetchController::~FetchController()
     abandon();
 }
 
-void FetchController::start(std::unique_ptr<FetchRun> run)
+bool isNewerBulletin(const RatesDocument &candidate, const ShownBulletin &shown)
 {
-    connect(run.get(), &FetchRun::finished, this, [this] {
-        guarded([this] { finish(); });
-        // After the connection message, which the user sees first, the last rates kept.
-        if (m_keptStandIn)
-            guarded([this] { showKeptBulletin(); });
-    });
+    if (candidate.rows.empty())
+        return false;
+    const std::optional<QDate> day = bulletinDate(candidate.bulletin.tarih);
+    const std::optional<QDate> shownDay = bulletinDate(shown.bulletin.tarih);
+    if (!shownDay)
+        return day.has_value();
+    return day && *day > *shownDay;
+}
+
+void FetchController::start(std::unique_ptr<FetchRun> run, RunKind kind)
+{
+    // The user's run goes before a look for a newer bulletin; that look waits for its worker
+    // here, which its cancellation makes prompt.
+    if (quietUnderWay())
+        m_run.reset();
+    connect(run.get(), &FetchRun::finished, this, [this] { guarded([this] { finish(); }); });
     // The exchange starts first: the window's own changes below (the busy cursor is read from
     // the cursor theme the first time) then overlap it. Its end reaches this thread as a queued
     // call, after all of them.
     run->start();
     m_run = std::move(run);
+    m_kind = kind;
+    if (kind == RunKind::Quiet)
+        return;
+    m_boxAtStart = m_controls.urlBox->text();
     // A disabled button cannot keep the focus. Left to itself it would pass it on to the grid,
     // whose old rows are about to go; the URL box, where a failed run is mended, takes it instead.
     if (m_controls.fetchButton->hasFocus())
@@ -95,26 +109,59 @@ void FetchController::finish()
         return;
     // Declared first, so the run (and its request) goes after the clean-up below has run.
     const std::unique_ptr<FetchRun> run = std::move(m_run);
+    if (m_kind == RunKind::Quiet) {
+        finishQuietly(*run);
+        return;
+    }
     const auto cleanup = qScopeGuard([this] { end(); });
     FetchRun::Outcome outcome = run->takeOutcome();
+    bool rowsChanged = false;
+    const auto box = qScopeGuard([&] { settleURLBox(*run, rowsChanged); });
     if (outcome.cancelled)
         return;
     if (const std::optional<FetchFailure> failure = failureOf(outcome, run->walk())) {
-        // A connection failure on an empty grid: the last rates kept follow the message.
-        if (failure->connection && !m_receiver.hasRows())
-            m_keptStandIn = std::move(outcome.keptStandIn);
+        // The kept bulletin standing in for the rates is on screen before the message comes over it.
+        if (failure->connection && outcome.keptStandIn) {
+            rowsChanged = true;
+            showStandIn(*outcome.keptStandIn);
+        }
         throw platform::Exception(failure->message);
     }
     ShownBulletin shown{outcome.rates->bulletin, {}, false};
-    if (run->walk() && outcome.foundDay != run->walk()->from)
+    // A day typed or picked that had no bulletin: the label names both days. A step goes to the
+    // day that has one, and the box says which.
+    if (m_kind == RunKind::Asked && run->walk() && outcome.foundDay != run->walk()->from)
         shown.askedDay = run->walk()->from;
+    rowsChanged = true;
     m_receiver.showRates(*outcome.rates, shown);
     const bool userMoved = m_typedDuringRun || m_controls.window->focusWidget() != m_focusAtStart;
     if (!userMoved)
         m_receiver.focusRows();
 }
 
-// The clean-up of every run: the button comes back, the busy state ends, the bulletin shows again.
+// A quiet run's end: a newer bulletin replaces the rows and is announced by the bottom row; the
+// bulletin on screen as a kept copy, come again from the network, is current again; anything else
+// (no answer, an error page, an older bulletin) leaves the window as it is.
+void FetchController::finishQuietly(FetchRun &run)
+{
+    QTimer::singleShot(0, this, [] { malloc_trim(0); });
+    FetchRun::Outcome outcome = run.takeOutcome();
+    if (outcome.cancelled || outcome.failure || !outcome.rates)
+        return;
+    const ShownBulletin &shown = m_receiver.shownBulletin();
+    if (shown.keptCopy && outcome.rates->bulletin.tarih == shown.bulletin.tarih
+        && outcome.rates->bulletin.bultenNo == shown.bulletin.bultenNo) {
+        m_receiver.confirmKeptCopy();
+        return;
+    }
+    if (!isNewerBulletin(*outcome.rates, shown))
+        return;
+    const auto show = qScopeGuard([this] { m_receiver.showBulletin(); });
+    m_receiver.showRates(*outcome.rates, ShownBulletin{outcome.rates->bulletin, {}, false});
+}
+
+// The clean-up of every run the user started: the button comes back, the busy state ends, the
+// bulletin shows again.
 void FetchController::end()
 {
     // Once the run is gone, the memory its body and the parsed document took is free but still
@@ -130,15 +177,27 @@ void FetchController::end()
     m_receiver.showBulletin();
 }
 
-// The newest kept bulletin that loads (the run read it), in place of the empty grid of a failed
-// fetch.
-void FetchController::showKeptBulletin()
+// A kept bulletin in place of the rates a failed run could not bring.
+void FetchController::showStandIn(const KeptRates &kept)
 {
-    const std::optional<KeptRates> kept = std::exchange(m_keptStandIn, std::nullopt);
-    if (!kept)
+    m_receiver.showRates(kept.rates, ShownBulletin{kept.rates.bulletin, {}, true});
+}
+
+// The URL box after a run: a step leaves the day of the rows it brought (or of the kept bulletin
+// standing in for them); a dated fetch that brought no rates of its own leaves the day of the
+// rows on screen, not the day that failed. A day typed that walked to an earlier bulletin stays
+// as typed (the label names both days), and so does a URL, and anything the user typed meanwhile.
+void FetchController::settleURLBox(const FetchRun &run, bool rowsChanged)
+{
+    QLineEdit &box = *m_controls.urlBox;
+    if (box.text() != m_boxAtStart)
         return;
-    const auto show = qScopeGuard([this] { m_receiver.showBulletin(); });
-    m_receiver.showRates(kept->rates, ShownBulletin{kept->rates.bulletin, {}, true});
+    const bool succeeded = rowsChanged && !m_receiver.shownBulletin().keptCopy;
+    const bool settle = m_kind == RunKind::Step ? rowsChanged : run.walk() && !succeeded;
+    if (!settle)
+        return;
+    if (const std::optional<QDate> day = bulletinDate(m_receiver.shownBulletin().bulletin.tarih))
+        box.setText(dateText(*day));
 }
 
 // What the running exchange is doing, in the bottom row. A quick fetch never shows it.

@@ -18,7 +18,7 @@ QString urlFromBox(const QString &text)
     return text.mid(first, last - first);
 }
 
-std::unique_ptr<FetchRun> runForEntry(const QString &text, QDate today, FetchSettings settings)
+FetchEntry readFetchEntry(const QString &text, QDate today)
 {
     if (text.isEmpty())
         throw platform::Exception(kEmptyURLError);
@@ -27,7 +27,14 @@ std::unique_ptr<FetchRun> runForEntry(const QString &text, QDate today, FetchSet
     if (entry.isRefusal())
         throw platform::Exception(entry.message.toStdString());
     if (entry.kind == DateEntryKind::Date)
-        return std::make_unique<FetchRun>(DayWalk{entry.date, WalkDirection::Back, today, settings.archiveBase},
+        return FetchEntry{entry.date, {}};
+    return FetchEntry{std::nullopt, url};
+}
+
+std::unique_ptr<FetchRun> runFor(const FetchEntry &entry, QDate today, FetchSettings settings)
+{
+    if (entry.day)
+        return std::make_unique<FetchRun>(DayWalk{*entry.day, WalkDirection::Back, today, settings.archiveBase},
                                           std::move(settings));
-    return std::make_unique<FetchRun>(url.toStdString(), std::move(settings));
+    return std::make_unique<FetchRun>(entry.url.toStdString(), std::move(settings));
 }

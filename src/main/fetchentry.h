@@ -4,6 +4,7 @@
 // a URL, or a bulletin day whose walk goes back to the nearest bulletin.
 
 #include <memory>
+#include <optional>
 
 #include <QDate>
 #include <QString>
@@ -18,11 +19,20 @@ inline constexpr char kEmptyURLError[] = "URL boş olamaz!";
 /// included.
 QString urlFromBox(const QString &text);
 
-/// A run (not started) for `text`, the URL box's text or the program's argument: a day in one of
-/// the date forms (parseDateEntry on `today`) gives a dated run walking back from it to the
-/// nearest bulletin in the archive at `settings.archiveBase`; any other text a run of that text as a URL
-/// (urlFromBox). A text of blanks alone is no empty text: its run ends in the connection message,
-/// sending nothing. Raises platform::Exception with the Turkish message when `text` is empty
-/// (kEmptyURLError) or names a day that is refused (no such day, in the future, before the
-/// archive).
-std::unique_ptr<FetchRun> runForEntry(const QString &text, QDate today, FetchSettings settings);
+/// What a text asks to be fetched.
+struct FetchEntry
+{
+    std::optional<QDate> day; ///< the day whose bulletin is asked for; none for a URL
+    QString url;              ///< the URL (urlFromBox of the text), for a text that is no day
+};
+
+/// Reads `text`, the URL box's text or the program's argument: a day in one of the date forms
+/// (parseDateEntry on `today`), or else a URL. A text of blanks alone is no empty text: it is read
+/// as an empty URL, whose run ends in the connection message, sending nothing. Raises
+/// platform::Exception with the Turkish message when `text` is empty (kEmptyURLError) or names a
+/// day that is refused (no such day, in the future, before the archive).
+FetchEntry readFetchEntry(const QString &text, QDate today);
+
+/// A run (not started) for `entry`: for a day, a dated run walking back from it to the nearest
+/// bulletin in the archive at `settings.archiveBase`, never past `today`; for a URL, a run of it.
+std::unique_ptr<FetchRun> runFor(const FetchEntry &entry, QDate today, FetchSettings settings);

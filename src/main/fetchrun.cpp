@@ -189,7 +189,10 @@ void FetchRun::readStandIn(Outcome &outcome) const
     if (!m_settings.keptStandIn || !outcome.failedOnConnection())
         return;
     BulletinCache cache(m_settings.cacheFolder);
-    outcome.keptStandIn = newestKeptRates(cache, m_settings.format);
+    if (m_walk)
+        outcome.keptStandIn = nearestKeptRates(cache, dayTried(), m_walk->direction, m_settings.format);
+    else
+        outcome.keptStandIn = newestKeptRates(cache, m_settings.format);
 }
 
 std::optional<FetchFailure> failureOf(const FetchRun::Outcome &outcome, const std::optional<DayWalk> &walk)

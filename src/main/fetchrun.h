@@ -30,8 +30,8 @@ struct FetchSettings
     /// The bank's archive folder (or a stand-in for it): only documents from under it, over https,
     /// are kept (keptDayOf).
     QString archiveBase = QString::fromLatin1(kArchiveBaseURL);
-    /// A run that fails on the connection reads the newest kept bulletin as a stand-in for the
-    /// rates (Outcome::keptStandIn).
+    /// A run that fails on the connection reads a kept bulletin to stand in for the rates
+    /// (Outcome::keptStandIn).
     bool keptStandIn = false;
 };
 
@@ -39,7 +39,8 @@ struct FetchSettings
 /// free. A run fetches either a URL, once, or a bulletin day (a DayWalk): each day of the walk is
 /// looked up among the kept bulletins first, then asked of the archive, until one has a bulletin,
 /// one fails, or the walk's days run out. A bulletin with rates that came from the bank (keptDayOf)
-/// is kept under its own day.
+/// is kept under its own day. A run that fails on the connection may read a kept bulletin to stand
+/// in for the rates it could not bring.
 ///
 /// Created, started, cancelled, read and destroyed on the owner's thread. The worker owns the
 /// exchanges and the outcome; it hands the outcome over under a mutex before finished() is queued
@@ -74,8 +75,9 @@ public:
         bool fromCache = false;
         /// A dated run none of whose days had a bulletin (nothingFoundMessage says so).
         bool nothingFound = false;
-        /// The newest kept bulletin that reads, for a run that failed on the connection when
-        /// FetchSettings::keptStandIn asked for it; read here, off the owner's thread.
+        /// For a run that failed on the connection, when FetchSettings::keptStandIn asked for it:
+        /// a URL's run, the newest kept bulletin; a dated run, the kept bulletin nearest to the day
+        /// that failed in the walk's direction (nearestKeptRates). Read here, off the owner's thread.
         std::optional<KeptRates> keptStandIn;
 
         /// The run ended without rates through the connection's fault: no body, a body cut short
@@ -127,8 +129,8 @@ private:
     /// Keeps the body of `outcome` under its bulletin's day when keptDayOf allows it; `dayAsked`
     /// is the archive day it was asked for, null for a URL.
     void keep(const Outcome &outcome, QDate dayAsked) const;
-    /// Reads the newest kept bulletin into `outcome` when the run failed on the connection and the
-    /// settings ask for a stand-in.
+    /// Reads the kept bulletin that stands in for the rates into `outcome`, when the run failed on
+    /// the connection and the settings ask for one.
     void readStandIn(Outcome &outcome) const;
     /// A fresh request for the next exchange, made the one that cancel() reaches.
     TRequest &newRequest();

@@ -1,5 +1,6 @@
 #include "main/keptrates.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "main/bulletindate.h"
@@ -71,6 +72,22 @@ std::optional<KeptRates> newestKeptRates(BulletinCache &cache, const platform::t
     for (QDate day : cache.dates()) {
         if (std::optional<KeptRates> kept = keptRates(cache, day, format, today))
             return kept;
+    }
+    return std::nullopt;
+}
+
+std::optional<KeptRates> nearestKeptRates(BulletinCache &cache, QDate day, WalkDirection direction,
+                                          const platform::text::FormatSettings &format, QDate today)
+{
+    std::vector<QDate> days = cache.dates(); // newest first
+    if (direction == WalkDirection::Forward)
+        std::reverse(days.begin(), days.end());
+    for (QDate kept : days) {
+        const bool beyond = direction == WalkDirection::Back ? kept > day : kept < day;
+        if (beyond)
+            continue;
+        if (std::optional<KeptRates> rates = keptRates(cache, kept, format, today))
+            return rates;
     }
     return std::nullopt;
 }

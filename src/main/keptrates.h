@@ -14,6 +14,7 @@
 #include <QString>
 
 #include "main/bulletincache.h"
+#include "main/bulletinwalk.h"
 #include "main/ratereader.h"
 #include "platform/text/formatsettings.h"
 
@@ -64,3 +65,10 @@ std::optional<KeptRates> keptRates(BulletinCache &cache, QDate day, const platfo
 /// The newest kept bulletin that reads (keptRates), older ones tried in turn; nothing when none does.
 std::optional<KeptRates> newestKeptRates(BulletinCache &cache, const platform::text::FormatSettings &format,
                                          QDate today = QDate::currentDate());
+
+/// The kept bulletin nearest to `day` that reads (keptRates), `day` itself included: going `Back`,
+/// the newest one on or before it; going `Forward`, the oldest one on or after it. Nothing when
+/// none does.
+std::optional<KeptRates> nearestKeptRates(BulletinCache &cache, QDate day, WalkDirection direction,
+                                          const platform::text::FormatSettings &format,
+                                          QDate today = QDate::currentDate());

@@ -6,9 +6,11 @@
 #include <memory>
 
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDBusConnection>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QFontMetrics>
@@ -36,6 +38,7 @@
 #include "main/ratetable.h"
 #include "main/savedialog.h"
 #include "main/windowcommands.h"
+#include "main/wakewatch.h"
 #include "main/windowfont.h"
 #include "platform/core/exception.h"
 #include "platform/ui/dbgrid.h"
@@ -231,6 +234,9 @@ void TSelvoranForm::createControls()
             [this] { guarded([this] { stepBulletin(WalkDirection::Back); }); });
     connect(m_commands->nextBulletin, &QAction::triggered, this,
             [this] { guarded([this] { stepBulletin(WalkDirection::Forward); }); });
+    connect(m_commands->focusURL, &QAction::triggered, this, [this] { guarded([this] { focusURLBox(); }); });
+    m_refresh = new BulletinRefresh(this);
+    connect(m_refresh, &BulletinRefresh::lookWanted, this, [this] { guarded([this] { lookForNewerBulletin(); }); });
     connect(m_commands->convert, &QAction::triggered, this, [this] { guarded([this] { openConverter(); }); });
     connect(&DSKurlar, &platform::ui::DataSource::stateChanged, this,
             [this] { m_commands->setRowsAvailable(CDSKurlar.rowCount() > 0); });
@@ -273,17 +279,27 @@ void TSelvoranForm::ButtonFetchClick(QObject *)
     // button while the box holds the window's input).
     if (fetchUnderWay() || QApplication::activeModalWidget() != nullptr)
         return;
-    startRun(runForEntry(EditURL->text(), QDate::currentDate(), fetchSettings()));
+    const QDate today = QDate::currentDate();
+    const FetchEntry entry = readFetchEntry(EditURL->text(), today);
+    if (entry.day) {
+        startRun(runFor(entry, today, fetchSettings(true)), RunKind::Asked,
+                 *entry.day == today ? RunSource::Today : RunSource::Other);
+        return;
+    }
+    // The last rates kept stand in for an empty grid's when the network cannot be reached.
+    startRun(runFor(entry, today, fetchSettings(!hasRows())), RunKind::Asked,
+             !m_startURL.isEmpty() && entry.url == m_startURL ? RunSource::StartURL : RunSource::Other);
 }
 
-FetchSettings TSelvoranForm::fetchSettings() const
+FetchSettings TSelvoranForm::fetchSettings(bool keptStandIn) const
 {
-    return FetchSettings{InternetSession, FeedFormat, m_cacheFolder, m_archiveBase, CDSKurlar.rowCount() == 0};
+    return FetchSettings{InternetSession, FeedFormat, m_cacheFolder, m_archiveBase, keptStandIn};
 }
 
-void TSelvoranForm::startRun(std::unique_ptr<FetchRun> run)
+void TSelvoranForm::startRun(std::unique_ptr<FetchRun> run, RunKind kind, RunSource source)
 {
-    m_fetch->start(std::move(run));
+    m_fetch->start(std::move(run), kind);
+    m_runSource = source;
 }
 
 bool TSelvoranForm::fetchUnderWay() const
@@ -291,9 +307,52 @@ bool TSelvoranForm::fetchUnderWay() const
     return m_fetch->underWay();
 }
 
+bool TSelvoranForm::lookUnderWay() const
+{
+    return m_fetch->quietUnderWay();
+}
+
 void TSelvoranForm::cancelFetch()
 {
     m_fetch->cancel();
+}
+
+void TSelvoranForm::lookForNewerBulletin()
+{
+    if (fetchUnderWay() || lookUnderWay())
+        return;
+    // A look fetches what brought the rows on screen: the start-up URL, or today's day.
+    const QDate today = QDate::currentDate();
+    switch (m_rowsSource) {
+    case RunSource::StartURL:
+        startRun(std::make_unique<FetchRun>(m_startURL.toStdString(), fetchSettings(false)), RunKind::Quiet,
+                 RunSource::StartURL);
+        break;
+    case RunSource::Today:
+    case RunSource::Step:
+        startRun(std::make_unique<FetchRun>(DayWalk{today, WalkDirection::Back, today, m_archiveBase},
+                                            fetchSettings(false)),
+                 RunKind::Quiet, RunSource::Today);
+        break;
+    case RunSource::Other:
+        break;
+    }
+}
+
+void TSelvoranForm::wokeUp()
+{
+    m_refresh->wokeUp();
+}
+
+void TSelvoranForm::watchWakeUps()
+{
+    watchWakeUps(QDBusConnection::systemBus());
+}
+
+void TSelvoranForm::watchWakeUps(const QDBusConnection &bus)
+{
+    auto *watch = new WakeWatch(bus, this);
+    connect(watch, &WakeWatch::wokeUp, this, &TSelvoranForm::wokeUp);
 }
 
 bool TSelvoranForm::hasRows() const
@@ -305,16 +364,39 @@ void TSelvoranForm::showRates(const RatesDocument &rates, const ShownBulletin &s
 {
     m_shown = shown;
     StoreRates(rates, CDSKurlar);
+    const std::optional<QDate> day = bulletinDate(m_shown.bulletin.tarih);
+    // A step is the newest when it lands on today's bulletin.
+    m_rowsSource = m_runSource == RunSource::Step && day != QDate::currentDate() ? RunSource::Other : m_runSource;
+    m_refresh->follow(m_rowsSource != RunSource::Other, day.value_or(QDate()));
 }
 
 void TSelvoranForm::showBulletin()
 {
-    LabelBulletin->setText(bulletinText(m_shown));
+    const QString text = bulletinText(m_shown);
+    LabelBulletin->setText(text);
+    DBGridKurlar->setCaption(text);
 }
 
 void TSelvoranForm::focusRows()
 {
     DBGridKurlar->setFocus();
+    // The focus landing in the grid is announced after the event loop's turn (the grid's, then
+    // its current cell's); the new bulletin is told after that, so the focus does not cut it off.
+    QTimer::singleShot(0, this, [this] { announceBulletin(); });
+}
+
+void TSelvoranForm::confirmKeptCopy()
+{
+    m_shown.keptCopy = false;
+    showBulletin();
+}
+
+void TSelvoranForm::announceBulletin()
+{
+    if (!QAccessible::isActive() || LabelBulletin->text().isEmpty())
+        return;
+    QAccessibleEvent event(LabelBulletin, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&event);
 }
 
 void TSelvoranForm::copyAllRates()
@@ -379,8 +461,14 @@ void TSelvoranForm::stepBulletin(WalkDirection direction)
         throw platform::Exception((direction == WalkDirection::Forward ? nothingFoundMessage(walk) : refusal.message)
                                       .toStdString());
     }
-    EditURL->setText(dateText(walk.from));
-    startRun(std::make_unique<FetchRun>(walk, fetchSettings()));
+    // The box gets the day of the bulletin the step brings, once it has come.
+    startRun(std::make_unique<FetchRun>(walk, fetchSettings(true)), RunKind::Step, RunSource::Step);
+}
+
+void TSelvoranForm::focusURLBox()
+{
+    EditURL->setFocus(Qt::ShortcutFocusReason);
+    EditURL->selectAll();
 }
 
 void TSelvoranForm::closeEvent(QCloseEvent *event)
@@ -393,6 +481,10 @@ void TSelvoranForm::closeEvent(QCloseEvent *event)
 void TSelvoranForm::LoaderTimerTimer(QObject *)
 {
     LoaderTimer->stop();
+    // The URL the start-up fetch asks for is the newest bulletin's, which the window keeps current.
+    const QString start = urlFromBox(EditURL->text());
+    if (parseDateEntry(start, QDate::currentDate()).kind == DateEntryKind::NotADate)
+        m_startURL = start;
     ButtonFetchClick(LoaderTimer);
 }
 
@@ -420,6 +512,8 @@ void TSelvoranForm::LoadRates(std::string_view text)
     const RatesDocument document = ReadRates(text, FeedFormat);
     // A load that gets past the reading replaces the bulletin, even if storing fails later on.
     m_shown = ShownBulletin{document.bulletin, {}, false};
+    m_rowsSource = RunSource::Other;
+    m_refresh->follow(false, QDate());
     const auto show = qScopeGuard([this] { showBulletin(); });
     StoreRates(document, CDSKurlar);
 }

@@ -16,7 +16,11 @@
 // worker thread (FetchRun), so the window keeps painting and answering; the run's life on the
 // window's thread (busy state, progress, Esc, the outcome turned into rows or a message, the kept
 // bulletin after a failure on an empty grid) is FetchController's, which hands the rows back here
-// in one go. One run at a time; Esc or closing the window cancels it. Every handler that Qt calls
+// in one go. One run at a time; Esc or closing the window cancels it. While the window shows the
+// newest bulletin (the start-up URL's, or today's day), BulletinRefresh says when to look for a
+// newer one, and the window looks with a quiet run that only ever brings a newer bulletin; a
+// WakeWatch on the system bus asks for a look when the machine wakes up or its network comes
+// back. Every handler that Qt calls
 // runs through the application's error display, so a raised platform::Exception is shown and the
 // window stays usable.
 
@@ -28,6 +32,7 @@
 #include <QWidget>
 
 #include "main/bulletinlabel.h"
+#include "main/bulletinrefresh.h"
 #include "main/bulletinwalk.h"
 #include "main/fetchcontroller.h"
 #include "main/fetchentry.h"
@@ -40,6 +45,7 @@
 class ConverterWindow;
 class FetchRun;
 struct FetchSettings;
+class QDBusConnection;
 class WindowCommands;
 class QLabel;
 class QLineEdit;
@@ -108,8 +114,10 @@ public:
     /// bulletin it carries. Raises as ::LoadRates does; the bulletin label then keeps its text.
     void LoadRates(std::string_view text);
 
-    /// True from the start of a fetch run until its clean-up.
+    /// True from the start of a fetch run the user started until its clean-up.
     bool fetchUnderWay() const;
+    /// True while a quiet look for a newer bulletin is under way.
+    bool lookUnderWay() const;
     /// Cancels the run under way, if any: no message, rows and bulletin as they were.
     void cancelFetch();
 
@@ -127,11 +135,25 @@ public:
     ConverterWindow *converter() const { return m_converter; }
     /// Opens the calendar under the URL box; a day picked goes into the box and is fetched.
     void pickDate();
-    /// Fetches the bulletin day before (Back) or after (Forward) the bulletin shown, the nearest
-    /// one with a bulletin in that direction; the day asked for goes into the box. Raises
-    /// "Daha yeni bir bülten yok!" when the bulletin shown is today's, sending nothing; without a
-    /// bulletin shown nothing happens but a beep.
+    /// Fetches the bulletin before (Back) or after (Forward) the bulletin shown: the nearest day
+    /// that has one in that direction, whose day then goes into the box. Raises "Daha yeni bir
+    /// bülten yok!" when the bulletin shown is today's, sending nothing; without a bulletin shown
+    /// nothing happens but a beep.
     void stepBulletin(WalkDirection direction);
+    /// Puts the focus in the URL box with its text selected (Ctrl+L, F6).
+    void focusURLBox();
+
+    /// When the window looks for a newer bulletin, on its clock (tests set their own).
+    BulletinRefresh *bulletinRefresh() const { return m_refresh; }
+    /// Looks for a newer bulletin with a quiet run, while the window shows the newest one and no
+    /// other run is under way; the rows change only if a newer bulletin comes.
+    void lookForNewerBulletin();
+    /// The machine woke up or its network came back: one look, if the bulletin shown may be old.
+    void wokeUp();
+    /// Listens on `bus` for the machine waking up and its network coming back (WakeWatch); on the
+    /// system bus without one.
+    void watchWakeUps(const QDBusConnection &bus);
+    void watchWakeUps();
 
     /// Asks for the path to save the table under, suggesting `suggested`; an empty result cancels.
     /// A file dialog by default (askSavePath); tests put their own answer here.
@@ -150,17 +172,33 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    /// Where the rows a run brings come from, as far as keeping them current goes.
+    enum class RunSource
+    {
+        Other,    ///< a URL other than the start-up one, or a past day
+        StartURL, ///< the URL the start-up fetch asked for
+        Today,    ///< today's day
+        Step,     ///< a step: the newest when it lands on today's bulletin
+    };
+
     void createControls();
-    FetchSettings fetchSettings() const;
-    void startRun(std::unique_ptr<FetchRun> run);
+    FetchSettings fetchSettings(bool keptStandIn) const;
+    void startRun(std::unique_ptr<FetchRun> run, RunKind kind, RunSource source);
+    void announceBulletin();
 
     // FetchReceiver: what a run brings, shown.
     bool hasRows() const override;
+    const ShownBulletin &shownBulletin() const override { return m_shown; }
     void showRates(const RatesDocument &rates, const ShownBulletin &shown) override;
     void showBulletin() override;
     void focusRows() override;
+    void confirmKeptCopy() override;
 
     ShownBulletin m_shown;
+    QString m_startURL;   // the URL the start-up fetch asked for; empty when it asked for a day
+    RunSource m_runSource = RunSource::Other;  // the run under way's
+    RunSource m_rowsSource = RunSource::Other; // the rows on screen's
+    BulletinRefresh *m_refresh = nullptr;
     QString m_cacheFolder;
     QString m_archiveBase;
     WindowCommands *m_commands = nullptr;

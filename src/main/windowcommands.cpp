@@ -45,6 +45,9 @@ WindowCommands::WindowCommands(QWidget *window, QLineEdit *urlBox, QAbstractItem
                                   Qt::WindowShortcut, "PreviousBulletin");
     nextBulletin = newCommand(window, QStringLiteral("Sonraki bülten"), QKeySequence(Qt::ALT | Qt::Key_Right),
                               Qt::WindowShortcut, "NextBulletin");
+    focusURL = newCommand(window, QStringLiteral("Adres kutusuna git"), QKeySequence(Qt::CTRL | Qt::Key_L),
+                          Qt::WindowShortcut, "FocusURL");
+    focusURL->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_L), QKeySequence(Qt::Key_F6)});
     setRowsAvailable(false);
 
     grid->setContextMenuPolicy(Qt::CustomContextMenu);

@@ -15,7 +15,8 @@ class QWidget;
 ///             "Farklı kaydet…" (Ctrl+S) and "Çevir…" (Ctrl+K, the converter for the current row's
 ///             currency), all three anywhere in the window;
 ///   URL box:  its own edit commands, then "Tarih seç…" (Ctrl+D, anywhere in the window);
-///   no menu:  the previous and the next bulletin (Alt+Left, Alt+Right, anywhere in the window).
+///   no menu:  the previous and the next bulletin (Alt+Left, Alt+Right), and the URL box with its
+///             text selected (Ctrl+L, F6), anywhere in the window.
 /// The actions only say that the user asked; the window connects them to what they do. The menus
 /// open without a nested event loop (QMenu::popup), so nothing waits on them.
 class WindowCommands : public QObject
@@ -32,6 +33,7 @@ public:
     QAction *pickDate = nullptr;
     QAction *previousBulletin = nullptr;
     QAction *nextBulletin = nullptr;
+    QAction *focusURL = nullptr;
 
     /// Enables the copy, save and convert commands while the table has rows.
     void setRowsAvailable(bool available);

@@ -207,8 +207,9 @@ private slots:
     }
 
     // A day without a bulletin walks back to the nearest one, up to 15 days; a failure that is
-    // not "not found" ends the walk at once. The box keeps the day typed; the label names both
-    // days; a bulletin from the network is kept under its day.
+    // not "not found" ends the walk at once. The box keeps the day typed and the label names both
+    // days; after a failure the box shows the day of the rows on screen again, not the day that
+    // failed. A bulletin from the network is kept under its day.
     void walkBackToTheNearestBulletin_data()
     {
         QTest::addColumn<QString>("asked");
@@ -275,7 +276,7 @@ private slots:
 
         fetch(*form, asked);
         QCOMPARE(targets(*m_archive), pathsOf(tried));
-        QCOMPARE(form->EditURL->text(), asked);
+        QCOMPARE(form->EditURL->text(), label.isEmpty() ? u"02.10.2026"_qs : asked);
         QVERIFY(form->ButtonFetch->isEnabled());
         if (label.isEmpty()) {
             QCOMPARE(m_shown.texts(), QStringList{message});
@@ -432,8 +433,8 @@ private slots:
         QCOMPARE(form->EditURL->text(), typed);
     }
 
-    // The bottom row shows the day being tried; Esc ends the walk there, with no message and the
-    // rows and bulletin as they were.
+    // The bottom row shows the day being tried; Esc ends the walk there, with no message, the
+    // rows and bulletin as they were, and their day in the box.
     void progressShowsTheDayAndEscCancels()
     {
         serve(*m_archive, QDate(2026, 9, 25), Answer::Bulletin);
@@ -456,12 +457,14 @@ private slots:
         release = true;
         QCOMPARE(m_shown.texts(), QStringList());
         QCOMPARE(form->LabelBulletin->text(), u"Bülten: 02.10.2026 (2026/186)"_qs);
+        QCOMPARE(form->EditURL->text(), u"02.10.2026"_qs);
         QTest::qWait(100);
         QCOMPARE(targets(*m_archive), pathsOf({u"27.09.2026"_qs, u"26.09.2026"_qs}));
     }
 
-    // Alt+Left and Alt+Right step from the bulletin shown to the previous and the next bulletin
-    // day; past the newest there is nothing to step to.
+    // Alt+Left and Alt+Right step from the bulletin shown to the previous and the next day that
+    // has a bulletin, whose day the box then holds, with no holiday note; past the newest there
+    // is nothing to step to.
     void altArrowsStepBetweenBulletins()
     {
         for (const QDate d : {QDate(2026, 9, 24), QDate(2026, 9, 25), QDate(2026, 9, 28)})
@@ -481,19 +484,29 @@ private slots:
 
         fetch(*form, u"25.09.2026"_qs);
         press(Qt::Key_Right);
-        QCOMPARE(form->EditURL->text(), u"26.09.2026"_qs);
-        QCOMPARE(form->LabelBulletin->text(), u"Bülten: 28.09.2026 (2026/0928) — 26.09.2026 tatil"_qs);
+        QCOMPARE(form->EditURL->text(), u"28.09.2026"_qs);
+        QCOMPARE(form->LabelBulletin->text(), u"Bülten: 28.09.2026 (2026/0928)"_qs);
         QCOMPARE(targets(*m_archive).mid(1), pathsOf({u"26.09.2026"_qs, u"27.09.2026"_qs, u"28.09.2026"_qs}));
 
         // From the grid as well; 25.09 is kept by now, so only the weekend is asked.
         form->DBGridKurlar->setFocus();
         press(Qt::Key_Left);
-        QCOMPARE(form->LabelBulletin->text(), u"Bülten: 25.09.2026 (2026/0925) — 27.09.2026 tatil"_qs);
+        QCOMPARE(form->EditURL->text(), u"25.09.2026"_qs);
+        QCOMPARE(form->LabelBulletin->text(), u"Bülten: 25.09.2026 (2026/0925)"_qs);
         QCOMPARE(targets(*m_archive).mid(4), pathsOf({u"27.09.2026"_qs, u"26.09.2026"_qs}));
         press(Qt::Key_Left);
         QCOMPARE(form->EditURL->text(), u"24.09.2026"_qs);
         QCOMPARE(form->LabelBulletin->text(), u"Bülten: 24.09.2026 (2026/0924)"_qs);
         QCOMPARE(m_shown.texts(), QStringList());
+
+        // A step that fails leaves the box as it was, and one that finds nothing too.
+        serve(*m_archive, QDate(2026, 9, 23), Answer::Down);
+        form->EditURL->setText(u"elle yazıldı"_qs);
+        press(Qt::Key_Left);
+        QCOMPARE(m_shown.texts(), QStringList{u"Transform işleminde hata oluştu!"_qs});
+        QCOMPARE(form->EditURL->text(), u"elle yazıldı"_qs);
+        QCOMPARE(form->LabelBulletin->text(), u"Bülten: 24.09.2026 (2026/0924)"_qs);
+        m_shown.clear();
 
         // Yesterday's shown and none out today yet: today is asked, and there is no newer one.
         const QDate today = QDate::currentDate();
@@ -517,9 +530,10 @@ private slots:
         QCOMPARE(form->EditURL->text(), today.toString(u"dd.MM.yyyy"));
     }
 
-    // With the network out of reach at start, the connection message comes first, then the
-    // newest kept bulletin that loads, marked as a kept copy; kept files that do not load, or are
-    // not what their name says, or are too large to be a bulletin, are deleted without a word.
+    // With the network out of reach at start, the newest kept bulletin that loads is shown,
+    // marked as a kept copy, and the connection message comes over its rows; kept files that do
+    // not load, or are not what their name says, or are too large to be a bulletin, are deleted
+    // without a word.
     void offlineStartShowsTheLastKeptBulletin_data()
     {
         QTest::addColumn<QStringList>("good");
@@ -557,7 +571,7 @@ private slots:
             keep(QDate(2026, 9, 29), bulletinOf(QDate(2026, 9, 27), "2026/181"));
             keep(QDate(2026, 9, 30), bulletinOf(QDate(2026, 9, 30), "2026/184") + std::string(kMaxRatesBody, ' '));
         }
-        // The rows the window showed when the message came: none, the kept copy comes after.
+        // The rows the window showed when the message came: the kept copy's, already there.
         const TSelvoranForm *watched = nullptr;
         QList<int> rowsAtMessage;
         QStringList messages;
@@ -575,13 +589,73 @@ private slots:
         waitForRun(form);
         QTest::qWait(50);
         QCOMPARE(messages, QStringList{u"Bağlantı sırasında hata oluştu!"_qs});
-        QCOMPARE(rowsAtMessage, QList<int>{0});
+        QCOMPARE(rowsAtMessage, QList<int>{label.isEmpty() ? 0 : 2});
         QCOMPARE(form.LabelBulletin->text(), label);
         QCOMPARE(form.CDSKurlar.rowCount(), label.isEmpty() ? 0 : 2);
         std::vector<QDate> kept;
         for (const QString &d : keptAfter)
             kept.push_back(day(d));
         QCOMPARE(BulletinCache(m_cacheFolder->path()).dates(), kept);
+    }
+
+    // Offline, a step or a dated fetch whose exchange fails shows the kept bulletin nearest to the
+    // day that failed (on or before it going back, after it going forward), marked as a kept copy,
+    // with its day in the box; the connection message comes over its rows. With none kept there,
+    // the rows stay; the box shows their day after a day typed, and is left alone by a step.
+    void offlineDaysShowTheNearestKeptBulletin_data()
+    {
+        QTest::addColumn<QString>("shown");   // the bulletin on screen first
+        QTest::addColumn<QString>("command"); // "back", "forward" or a day typed
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("box");
+        QTest::newRow("back over a weekend")
+            << u"28.09.2026"_qs << u"back"_qs << u"Bülten: 25.09.2026 (2026/0925) — kayıtlı kopya"_qs << u"25.09.2026"_qs;
+        QTest::newRow("back from a kept copy")
+            << u"25.09.2026"_qs << u"back"_qs << u"Bülten: 21.09.2026 (2026/0921) — kayıtlı kopya"_qs << u"21.09.2026"_qs;
+        QTest::newRow("forward") << u"21.09.2026"_qs << u"forward"_qs
+                                 << u"Bülten: 25.09.2026 (2026/0925) — kayıtlı kopya"_qs << u"25.09.2026"_qs;
+        QTest::newRow("forward, none kept after")
+            << u"28.09.2026"_qs << u"forward"_qs << u"Bülten: 28.09.2026 (2026/0928)"_qs << QString();
+        QTest::newRow("a day typed") << u"28.09.2026"_qs << u"27.09.2026"_qs
+                                     << u"Bülten: 25.09.2026 (2026/0925) — kayıtlı kopya"_qs << u"25.09.2026"_qs;
+        QTest::newRow("a day typed, none kept before")
+            << u"28.09.2026"_qs << u"20.09.2026"_qs << u"Bülten: 28.09.2026 (2026/0928)"_qs << u"28.09.2026"_qs;
+    }
+    void offlineDaysShowTheNearestKeptBulletin()
+    {
+        QFETCH(QString, shown);
+        QFETCH(QString, command);
+        QFETCH(QString, label);
+        QFETCH(QString, box);
+        for (const QDate d : {QDate(2026, 9, 21), QDate(2026, 9, 25)})
+            keep(d, bulletinOf(d, numberOf(d), d == QDate(2026, 9, 21) ? "21.0" : "25.0"));
+        const TSelvoranForm *watched = nullptr;
+        QStringList labelAtMessage;
+        QStringList messages;
+        const platform::ui::ErrorSinkScope sink([&](const QString &, const QString &text) {
+            messages << text;
+            labelAtMessage << (watched ? watched->LabelBulletin->text() : QString());
+        });
+        auto form = archiveForm();
+        watched = form.get();
+        form->setArchiveBaseURL(QStringLiteral("http://127.0.0.1:%1/kurlar/").arg(closedPort()));
+        form->LoadRates(bulletinOf(day(shown), numberOf(day(shown)), "28.0"));
+        form->EditURL->setText(u"https://example.invalid/today.xml"_qs);
+        QVERIFY(showAndActivate(*form));
+
+        if (command == u"back" || command == u"forward") {
+            form->stepBulletin(command == u"back" ? WalkDirection::Back : WalkDirection::Forward);
+            waitForRun(*form);
+        } else {
+            fetch(*form, command);
+        }
+        QCOMPARE(messages, QStringList{u"Bağlantı sırasında hata oluştu!"_qs});
+        QCOMPARE(labelAtMessage, QStringList{label});
+        QCOMPARE(form->LabelBulletin->text(), label);
+        QCOMPARE(form->EditURL->text(), box.isEmpty() ? u"https://example.invalid/today.xml"_qs : box);
+        const QString usd = label.contains(u"21.09") ? u"21,0000"_qs : label.contains(u"25.09") ? u"25,0000"_qs
+                                                                                              : u"28,0000"_qs;
+        QCOMPARE(columnTexts(form->DSKurlar, 3).value(0), usd);
     }
 };
 

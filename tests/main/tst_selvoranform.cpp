@@ -217,9 +217,10 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), form->ButtonFetch);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), form->DBGridKurlar);
-        // An empty grid has no cell to tab to: Tab goes on to the navigator.
+        // An empty grid has no cell to tab to: Tab goes on to the navigator, whose only enabled
+        // button then is refresh.
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), form->DBNavigator1);
+        QCOMPARE(QApplication::focusWidget(), form->DBNavigator1->button(DBNavigator::Refresh));
     }
 
     // The rates appear by themselves about 100 ms after start, once; or the connection message

@@ -175,24 +175,27 @@ private slots:
             form->LoadRates(todayDocument());
         QVERIFY(showAndActivate(*form));
         const int cells = withRates ? kTodayRows * kColumns : 0;
+        // The navigator's focus is one of its buttons.
+        QWidget *navigator = form->DBNavigator1;
+        const auto inNavigator = [navigator](QWidget *w) { return w && w->parentWidget() == navigator ? navigator : w; };
 
         form->EditURL->setFocus();
         QCOMPARE(pressOnFocus(Qt::Key_Tab), form->ButtonFetch);
         QCOMPARE(pressOnFocus(Qt::Key_Tab), form->DBGridKurlar);
         for (int moves = 1; moves < cells; ++moves)
             QVERIFY2(pressOnFocus(Qt::Key_Tab) == form->DBGridKurlar, qPrintable(QString::number(moves)));
-        QCOMPARE(pressOnFocus(Qt::Key_Tab), form->DBNavigator1);
+        QCOMPARE(inNavigator(pressOnFocus(Qt::Key_Tab)), navigator);
         QCOMPARE(pressOnFocus(Qt::Key_Tab), form->LabelHome);
         QCOMPARE(pressOnFocus(Qt::Key_Tab), form->EditURL);
 
         QCOMPARE(pressOnFocus(Qt::Key_Backtab, Qt::ShiftModifier), form->LabelHome);
-        QCOMPARE(pressOnFocus(Qt::Key_Backtab, Qt::ShiftModifier), form->DBNavigator1);
+        QCOMPARE(inNavigator(pressOnFocus(Qt::Key_Backtab, Qt::ShiftModifier)), navigator);
         QCOMPARE(pressOnFocus(Qt::Key_Backtab, Qt::ShiftModifier), form->DBGridKurlar);
         if (withRates) {
             // Back in on the last cell; Shift+Tab walks back, Ctrl+Shift+Tab leaves at once.
             QCOMPARE(pressOnFocus(Qt::Key_Backtab, Qt::ShiftModifier), form->DBGridKurlar);
             QCOMPARE(form->DBGridKurlar->currentIndex().column(), kColumns - 2);
-            QCOMPARE(pressOnFocus(Qt::Key_Tab, Qt::ControlModifier), form->DBNavigator1);
+            QCOMPARE(inNavigator(pressOnFocus(Qt::Key_Tab, Qt::ControlModifier)), navigator);
             QCOMPARE(pressOnFocus(Qt::Key_Backtab, Qt::ShiftModifier), form->DBGridKurlar);
             QCOMPARE(pressOnFocus(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier), form->ButtonFetch);
         } else {
@@ -200,14 +203,18 @@ private slots:
         }
         QCOMPARE(pressOnFocus(Qt::Key_Backtab, Qt::ShiftModifier), form->EditURL);
 
-        // The navigator and the link act on Enter.
+        // The navigator and the link act on Enter. An empty table leaves the navigator only its
+        // refresh button, which the window's table refuses.
         form->CDSKurlar.first();
-        const int first = form->CDSKurlar.currentRow();
         form->DBNavigator1->setFocus();
-        pressOnFocus(Qt::Key_Right);
-        pressOnFocus(Qt::Key_Right);
-        pressOnFocus(Qt::Key_Return); // next, disabled in an empty table
-        QCOMPARE(form->CDSKurlar.currentRow(), withRates ? 1 : first);
+        QCOMPARE(inNavigator(pressOnFocus(Qt::Key_Home)), navigator);
+        if (withRates) {
+            QCOMPARE(QApplication::focusWidget(), form->DBNavigator1->button(DBNavigator::Next));
+            pressOnFocus(Qt::Key_Return);
+            QCOMPARE(form->CDSKurlar.currentRow(), 1);
+        } else {
+            QCOMPARE(QApplication::focusWidget(), form->DBNavigator1->button(DBNavigator::Refresh));
+        }
         UrlOpener opener;
         QDesktopServices::setUrlHandler(u"https"_qs, &opener, "open");
         form->LabelHome->setFocus();
@@ -298,6 +305,10 @@ private slots:
         QCOMPARE(nav->child(DBNavigator::Refresh)->text(QAccessible::Name), u"Verileri yenile"_qs);
 
         QAccessibleTableInterface *grid = QAccessible::queryAccessibleInterface(form->DBGridKurlar)->tableInterface();
+        QCOMPARE(grid->caption()->text(QAccessible::Name), u"Bülten: 28.09.2026 (2026/182)"_qs);
+        QCOMPARE(grid->caption()->parent()->object(), form->DBGridKurlar);
+        QCOMPARE(QAccessible::queryAccessibleInterface(form->DBGridKurlar)->text(QAccessible::Description),
+                 u"Bülten: 28.09.2026 (2026/182)"_qs);
         QCOMPARE(grid->rowCount(), kTodayRows);
         QCOMPARE(grid->cellAt(0, 2)->text(QAccessible::Name), u"ABD DOLARI"_qs);
         form->LoadRates(kEmptyDocument);
@@ -306,10 +317,37 @@ private slots:
         QCOMPARE(grid->columnDescription(kColumns - 1), u"Efektif Satış"_qs);
         QVERIFY(!grid->cellAt(0, 0));
         QCOMPARE(bulletin->text(QAccessible::Name), u"Bülten: 01.10.2026 (2026/185)"_qs);
+        QCOMPARE(grid->caption()->text(QAccessible::Name), u"Bülten: 01.10.2026 (2026/185)"_qs);
+    }
+
+    // Ctrl+L and F6, from anywhere in the window, put the focus in the URL box with its text
+    // selected, ready to be typed over.
+    void shortcutsReachTheURLBox_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Ctrl+L") << int(Qt::Key_L) << int(Qt::ControlModifier);
+        QTest::newRow("F6") << int(Qt::Key_F6) << int(Qt::NoModifier);
+    }
+    void shortcutsReachTheURLBox()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        auto form = quietForm();
+        form->LoadRates(todayDocument());
+        QVERIFY(showAndActivate(*form));
+        for (QWidget *from : {static_cast<QWidget *>(form->DBGridKurlar), static_cast<QWidget *>(form->EditURL),
+                              static_cast<QWidget *>(form->LabelHome)}) {
+            from->setFocus();
+            form->EditURL->deselect();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+            QCOMPARE(QApplication::focusWidget(), form->EditURL);
+            QCOMPARE(form->EditURL->selectedText(), form->EditURL->text());
+        }
     }
 
     // What Qt tells a screen reader as things happen: a new bulletin once, by its text; the
-    // navigator's framed button as the focus, after the bar itself, and again at each move; the
+    // navigator's focused button as the focus (the bar itself never), and again at each move; the
     // link as the focus; and an empty grid taking the focus without complaint.
     void accessibilityEvents()
     {
@@ -347,11 +385,11 @@ private slots:
         QTRY_COMPARE(QApplication::focusWidget(), form->DBGridKurlar);
         told.clear();
         pressOnFocus(Qt::Key_Tab, Qt::ControlModifier);
-        QTRY_COMPARE(focusNames(), (QStringList{u"Kayıt gezgini"_qs, u"İlk kayıt"_qs}));
+        QTRY_COMPARE(focusNames(), QStringList{u"Sonraki kayıt"_qs}); // first and prior are off at row 0
         told.clear();
         pressOnFocus(Qt::Key_Right);
-        QCOMPARE(toldOf(QAccessible::Focus, form->DBNavigator1->button(DBNavigator::Prior)),
-                 QStringList{u"Önceki kayıt"_qs});
+        QCOMPARE(toldOf(QAccessible::Focus, form->DBNavigator1->button(DBNavigator::Last)),
+                 QStringList{u"Son kayıt"_qs});
         told.clear();
         pressOnFocus(Qt::Key_Tab);
         QTRY_COMPARE(focusNames(), QStringList{u"Ana sayfa: selvoran.example"_qs});

@@ -76,6 +76,16 @@ private:
     {
         while (QWidget *popup = QApplication::activePopupWidget())
             popup->close();
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (qobject_cast<DatePopup *>(window))
+                window->close();
+        }
+    }
+    // The calendar the window opened, once it is the active window.
+    static DatePopup *activeCalendar(const TSelvoranForm &form)
+    {
+        auto *popup = form.findChild<DatePopup *>();
+        return popup && popup->isVisible() && popup->isActiveWindow() ? popup : nullptr;
     }
 
 private slots:
@@ -314,8 +324,10 @@ private slots:
         form->EditURL->setText(u"27.09.2026"_qs);
         form->EditURL->setFocus();
         QTest::keyClick(form->EditURL, Qt::Key_D, Qt::ControlModifier);
-        auto *popup = qobject_cast<DatePopup *>(QApplication::activePopupWidget());
-        QVERIFY(popup);
+        QTRY_VERIFY(activeCalendar(*form));
+        DatePopup *popup = activeCalendar(*form);
+        QVERIFY(popup->isWindow());
+        QCOMPARE(QApplication::focusWidget()->parentWidget(), popup->calendar());
         QCalendarWidget *calendar = popup->calendar();
         QCOMPARE(calendar->selectedDate(), QDate(2026, 9, 27));
         QCOMPARE(calendar->firstDayOfWeek(), Qt::Monday);
@@ -327,7 +339,8 @@ private slots:
         QVERIFY(popup->geometry().top() >= form->EditURL->mapToGlobal(QPoint(0, form->EditURL->height())).y());
 
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-        QTRY_VERIFY(!QApplication::activePopupWidget());
+        QTRY_VERIFY(!form->findChild<DatePopup *>());
+        QTRY_VERIFY(form->isActiveWindow());
         QVERIFY(!form->fetchUnderWay());
         QCOMPARE(archive.requests().size(), std::size_t{0});
 
@@ -338,15 +351,27 @@ private slots:
         QVERIFY(menu->actions().last()->isShortcutVisibleInContextMenu());
         menu->actions().last()->trigger();
         menu->close();
-        popup = qobject_cast<DatePopup *>(QApplication::activePopupWidget());
-        QVERIFY(popup);
+        QTRY_VERIFY(activeCalendar(*form));
+        popup = activeCalendar(*form);
+
+        // Going to another window closes it, as a click outside a popup does.
+        QWidget elsewhere;
+        elsewhere.show();
+        QApplication::setActiveWindow(&elsewhere);
+        QTRY_VERIFY(!form->findChild<DatePopup *>());
+        QVERIFY(!form->fetchUnderWay());
+        elsewhere.close();
+        QVERIFY(showAndActivate(*form));
+        QTest::keyClick(form->EditURL, Qt::Key_D, Qt::ControlModifier);
+        QTRY_VERIFY(activeCalendar(*form));
+        popup = activeCalendar(*form);
 
         // Two days back with the keyboard, then Enter.
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
         QCOMPARE(popup->calendar()->selectedDate(), friday);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        QTRY_VERIFY(!QApplication::activePopupWidget());
+        QTRY_VERIFY(!form->findChild<DatePopup *>());
         QCOMPARE(form->EditURL->text(), u"25.09.2026"_qs);
         QTRY_VERIFY_WITH_TIMEOUT(!form->fetchUnderWay(), 20000);
         QCOMPARE(m_shown.texts(), QStringList());

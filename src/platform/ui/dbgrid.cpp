@@ -147,6 +147,12 @@ QString DBGrid::currentRowText() const
     return cells.join(QLatin1Char('\t'));
 }
 
+void DBGrid::setCaption(const QString &caption)
+{
+    if (caption != accessibleDescription())
+        setAccessibleDescription(caption); // announces the change
+}
+
 void DBGrid::keyPressEvent(QKeyEvent *event)
 {
     if (event == QKeySequence::Copy) {

@@ -16,7 +16,8 @@ namespace platform::ui {
 /// Keyboard: Tab and Shift+Tab move from cell to cell; Tab on the last cell and Shift+Tab on the
 /// first leave the grid for the next or previous control, as does either in an empty grid, and
 /// Ctrl+Tab and Ctrl+Shift+Tab always leave. Screen readers see a table that answers for every
-/// cell of the model, including when it has no rows (see GridAccessible); they hear the current
+/// cell of the model, including when it has no rows, with the caption as its caption
+/// (see GridAccessible); they hear the current
 /// cell as the focus when the grid takes the focus and as it moves, and nothing while the grid
 /// does not have the focus.
 class DBGrid : public QTableView
@@ -33,6 +34,11 @@ public:
     /// that would run as a formula in a spreadsheet guarded, tabs and line breaks made blanks);
     /// empty when there is no current row.
     QString currentRowText() const;
+
+    /// What the rows are (which bulletin they belong to, say), for screen readers: the grid's
+    /// accessible description and its table's caption. Each change is announced once.
+    void setCaption(const QString &caption);
+    QString caption() const { return accessibleDescription(); }
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

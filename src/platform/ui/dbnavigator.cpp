@@ -6,7 +6,6 @@
 #include <QStyleOptionFocusRect>
 #include <QStyleOptionToolButton>
 #include <QStylePainter>
-#include <QTimer>
 #include <QToolButton>
 
 #include "platform/ui/contrast.h"
@@ -28,8 +27,8 @@ constexpr std::array<const char *, DBNavigator::ButtonCount> buttonObjectNames =
 constexpr std::array<Glyph, DBNavigator::ButtonCount> buttonGlyphs = {Glyph::First, Glyph::Prior, Glyph::Next,
                                                                      Glyph::Last, Glyph::Refresh};
 
-// A flat tool button that draws its glyph in its own palette's colours, and a focus frame when
-// the bar's keyboard choice rests on it.
+// A flat tool button that draws its glyph in its own palette's colours, and a focus frame while
+// it holds the focus. Its keys are the bar's first.
 class NavButton : public QToolButton
 {
     Q_OBJECT // a class name of its own, by which its accessible interface is found
@@ -43,14 +42,6 @@ public:
 
     DBNavigator::Button which() const { return m_which; }
 
-    void setFocusMark(bool on)
-    {
-        if (m_focusMark != on) {
-            m_focusMark = on;
-            update();
-        }
-    }
-
 protected:
     void paintEvent(QPaintEvent *) override
     {
@@ -58,8 +49,9 @@ protected:
         QStyleOptionToolButton option;
         initStyleOption(&option);
         option.icon = glyphIcon(m_glyph, glyphInks(palette(), QPalette::ButtonText, backgroundBehind(this)));
+        option.state &= ~QStyle::State_HasFocus; // the frame below is the one focus mark
         painter.drawComplexControl(QStyle::CC_ToolButton, option);
-        if (!m_focusMark)
+        if (!hasFocus())
             return;
         QStyleOptionFocusRect focus;
         focus.initFrom(this);
@@ -67,29 +59,43 @@ protected:
         painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
     }
 
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        auto *bar = qobject_cast<DBNavigator *>(parentWidget());
+        if (!bar || !bar->handleKey(event))
+            QToolButton::keyPressEvent(event);
+    }
+
 private:
     DBNavigator::Button m_which;
     Glyph m_glyph;
-    bool m_focusMark = false;
 };
 
-// The bar as screen readers see it: a tool bar whose focused child is the framed button.
+// The bar as screen readers see it: a tool bar that never holds the focus itself (QWidget counts
+// its focus proxy's focus as its own); its focused button does.
 class NavigatorAccessible : public QAccessibleWidget
 {
 public:
     explicit NavigatorAccessible(DBNavigator *bar) : QAccessibleWidget(bar, QAccessible::ToolBar) {}
 
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.focusable = false;
+        state.focused = false;
+        return state;
+    }
+
     QAccessibleInterface *focusChild() const override
     {
         const auto *bar = static_cast<const DBNavigator *>(widget());
-        if (!bar->hasFocus())
-            return QAccessibleWidget::focusChild();
-        return QAccessible::queryAccessibleInterface(bar->button(bar->focusedButton()));
+        QToolButton *button = bar->button(bar->focusedButton());
+        return button->hasFocus() ? QAccessible::queryAccessibleInterface(button) : nullptr;
     }
 };
 
-// A button of the bar: focusable, focused while the frame rests on it in a focused bar, and
-// pressed by its press action as by a click.
+// A button of the bar: focusable (the arrows reach each one), focused while it holds the focus,
+// and pressed by its press action as by a click.
 class NavButtonAccessible : public QAccessibleWidget
 {
 public:
@@ -109,8 +115,7 @@ public:
     QAccessible::State state() const override
     {
         QAccessible::State state = QAccessibleWidget::state();
-        state.focusable = true;
-        state.focused = m_bar && m_bar->hasFocus() && m_bar->focusedButton() == m_which;
+        state.focusable = widget()->isEnabled();
         return state;
     }
 
@@ -123,7 +128,7 @@ public:
         if (action == pressAction())
             m_bar->press(m_which);
         else if (action == setFocusAction())
-            m_bar->setFocusedButton(m_which, true);
+            m_bar->chooseButton(m_which);
     }
 
     QStringList keyBindingsForAction(const QString &action) const override
@@ -153,17 +158,13 @@ QAccessibleInterface *navigatorFactory(const QString &className, QObject *object
     return nullptr;
 }
 
-NavButton *navButton(QToolButton *button)
-{
-    return static_cast<NavButton *>(button);
-}
-
 } // namespace
 
 DBNavigator::DBNavigator(QWidget *parent) : QWidget(parent)
 {
     static const bool factoryInstalled = (QAccessible::installFactory(navigatorFactory), true);
     Q_UNUSED(factoryInstalled);
+    // One tab stop: the bar hands the focus to its focused button, the only one that takes it.
     setFocusPolicy(Qt::TabFocus);
     for (int i = 0; i < ButtonCount; ++i) {
         const auto which = static_cast<Button>(i);
@@ -178,6 +179,8 @@ DBNavigator::DBNavigator(QWidget *parent) : QWidget(parent)
         connect(button, &QToolButton::clicked, this, [this, which] { act(which); });
         m_buttons[i] = button;
     }
+    m_buttons[m_focused]->setFocusPolicy(Qt::TabFocus);
+    setFocusProxy(m_buttons[m_focused]);
 }
 
 void DBNavigator::setDataSource(DataSource *source)
@@ -222,11 +225,33 @@ void DBNavigator::updateButtons()
     const int row = active ? table->currentRow() : -1;
     const bool atFirst = rows == 0 || row <= 0;
     const bool atLast = rows == 0 || row >= rows - 1;
-    m_buttons[First]->setEnabled(!atFirst);
-    m_buttons[Prior]->setEnabled(!atFirst);
-    m_buttons[Next]->setEnabled(!atLast);
-    m_buttons[Last]->setEnabled(!atLast);
-    m_buttons[Refresh]->setEnabled(active);
+    const std::array<bool, ButtonCount> enabled = {!atFirst, !atFirst, !atLast, !atLast, active};
+    // While the bar holds the focus, it stays on its button unless that goes off; then the
+    // buttons coming on come on first, the focus moves on to the nearest of them, and the rest go
+    // off (a disabled widget holding the focus would pass it out of the bar). Otherwise the
+    // button to take the focus next is the user's last choice, or the first enabled one.
+    for (int i = 0; i < ButtonCount; ++i) {
+        if (enabled[i])
+            m_buttons[i]->setEnabled(true);
+    }
+    if (hasFocus())
+        setFocusedButton(enabledFrom(m_focused, 1, enabled));
+    else
+        setFocusedButton(enabled[m_chosen] ? m_chosen : enabledFrom(First, 1, enabled));
+    for (int i = 0; i < ButtonCount; ++i) {
+        if (!enabled[i])
+            m_buttons[i]->setEnabled(false);
+    }
+}
+
+DBNavigator::Button DBNavigator::enabledFrom(Button from, int step, const std::array<bool, ButtonCount> &enabled) const
+{
+    for (int k = 0; k < ButtonCount; ++k) {
+        const int i = ((from + step * k) % ButtonCount + ButtonCount) % ButtonCount;
+        if (enabled[i])
+            return static_cast<Button>(i);
+    }
+    return from;
 }
 
 void DBNavigator::resizeEvent(QResizeEvent *event)
@@ -245,62 +270,55 @@ void DBNavigator::resizeEvent(QResizeEvent *event)
     }
 }
 
-void DBNavigator::keyPressEvent(QKeyEvent *event)
+bool DBNavigator::handleKey(QKeyEvent *event)
 {
+    std::array<bool, ButtonCount> enabled{};
+    for (int i = 0; i < ButtonCount; ++i)
+        enabled[i] = m_buttons[i]->isEnabled();
+    const auto next = [&](int step) {
+        return enabledFrom(static_cast<Button>((m_focused + step + ButtonCount) % ButtonCount), step, enabled);
+    };
+    const auto moveTo = [this](Button which) { chooseButton(which); };
     switch (event->key()) {
-    case Qt::Key_Left:
-        setFocusedButton(static_cast<Button>((m_focused + ButtonCount - 1) % ButtonCount));
-        break;
-    case Qt::Key_Right:
-        setFocusedButton(static_cast<Button>((m_focused + 1) % ButtonCount));
-        break;
+    case Qt::Key_Left: moveTo(next(-1)); break;
+    case Qt::Key_Right: moveTo(next(1)); break;
+    case Qt::Key_Home: moveTo(enabledFrom(First, 1, enabled)); break;
+    case Qt::Key_End: moveTo(enabledFrom(Refresh, -1, enabled)); break;
     case Qt::Key_Space:
     case Qt::Key_Return:
     case Qt::Key_Enter:
         if (!event->isAutoRepeat())
             press(m_focused);
         break;
-    default:
-        QWidget::keyPressEvent(event);
-        return;
+    default: return false;
     }
     event->accept();
+    return true;
 }
 
-void DBNavigator::focusInEvent(QFocusEvent *event)
+void DBNavigator::chooseButton(Button which)
 {
-    QWidget::focusInEvent(event);
-    navButton(m_buttons[m_focused])->setFocusMark(true);
-    // Qt announces the bar itself as focused after this handler returns; the framed button's
-    // announcement must come after that, so it waits for the event loop.
-    QTimer::singleShot(0, this, &DBNavigator::announceFocusedButton);
-}
-
-void DBNavigator::focusOutEvent(QFocusEvent *event)
-{
-    QWidget::focusOutEvent(event);
-    navButton(m_buttons[m_focused])->setFocusMark(false);
+    if (!m_buttons[which]->isEnabled())
+        return;
+    m_chosen = which;
+    setFocusedButton(which, true);
 }
 
 void DBNavigator::setFocusedButton(Button which, bool takeFocus)
 {
-    if (which != m_focused) {
-        navButton(m_buttons[m_focused])->setFocusMark(false);
-        m_focused = which;
-        navButton(m_buttons[m_focused])->setFocusMark(hasFocus());
-        announceFocusedButton();
-    }
-    if (takeFocus && !hasFocus())
-        setFocus(Qt::OtherFocusReason); // the focus-in marks and announces the button
-}
-
-// Screen readers hear of the frame's move as of a focus change: the framed button gains the focus.
-void DBNavigator::announceFocusedButton()
-{
-    if (!hasFocus())
+    QToolButton *button = m_buttons[which];
+    if (!button->isEnabled())
         return;
-    QAccessibleEvent event(m_buttons[m_focused], QAccessible::Focus);
-    QAccessible::updateAccessibility(&event);
+    const bool hadFocus = hasFocus(); // through the focus proxy: the focused button has it
+    if (which != m_focused) {
+        button->setFocusPolicy(Qt::TabFocus);
+        setFocusProxy(button);
+        m_buttons[m_focused]->setFocusPolicy(Qt::NoFocus);
+        m_focused = which;
+    }
+    // Screen readers hear the move as the focus change it is.
+    if ((hadFocus || takeFocus) && !button->hasFocus())
+        button->setFocus(Qt::OtherFocusReason);
 }
 
 } // namespace platform::ui

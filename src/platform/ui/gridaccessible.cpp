@@ -191,6 +191,28 @@ private:
     int m_section;
 };
 
+// The table's caption: the view's accessible description, as a line of text inside the table.
+class GridCaption : public GridPart
+{
+public:
+    using GridPart::GridPart;
+
+    bool isValid() const override { return m_view && !m_view->accessibleDescription().isEmpty(); }
+    QString text(QAccessible::Text t) const override
+    {
+        return t == QAccessible::Name && m_view ? m_view->accessibleDescription() : QString();
+    }
+    QAccessible::Role role() const override { return QAccessible::StaticText; }
+    QRect rect() const override { return {}; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state;
+        state.invisible = true; // said, never drawn: the window's bottom row shows the bulletin
+        state.readOnly = true;
+        return state;
+    }
+};
+
 } // namespace
 
 GridAccessible::GridAccessible(QTableView *view) : QAccessibleWidget(view, QAccessible::Table) {}
@@ -198,6 +220,20 @@ GridAccessible::GridAccessible(QTableView *view) : QAccessibleWidget(view, QAcce
 GridAccessible::~GridAccessible()
 {
     dropChildren();
+    if (m_caption)
+        QAccessible::deleteAccessibleInterface(m_caption);
+}
+
+QAccessibleInterface *GridAccessible::caption() const
+{
+    QTableView *v = view();
+    if (!v || v->accessibleDescription().isEmpty())
+        return nullptr;
+    if (QAccessibleInterface *existing = m_caption ? QAccessible::accessibleInterface(m_caption) : nullptr)
+        return existing;
+    auto *created = new GridCaption(v);
+    m_caption = QAccessible::registerAccessibleInterface(created);
+    return created;
 }
 
 QTableView *GridAccessible::view() const

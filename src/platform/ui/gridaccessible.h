@@ -11,7 +11,8 @@ class QTableView;
 namespace platform::ui {
 
 /// The data grid as screen readers see it: a table of the model's rows and columns, with its
-/// column titles and the indicator column as header cells. The children are numbered as Qt's
+/// column titles and the indicator column as header cells, and the view's accessible description
+/// (what the rows are) as its caption, when it has one. The children are numbered as Qt's
 /// table views number them in their own focus and selection events: the corner 0, the column
 /// titles 1 to columns, then per row its indicator cell followed by its cells.
 ///
@@ -37,7 +38,7 @@ public:
     int indexOfChild(const QAccessibleInterface *child) const override;
 
     // QAccessibleTableInterface
-    QAccessibleInterface *caption() const override { return nullptr; }
+    QAccessibleInterface *caption() const override;
     QAccessibleInterface *summary() const override { return nullptr; }
     QAccessibleInterface *cellAt(int row, int column) const override;
     int columnCount() const override;
@@ -72,6 +73,8 @@ private:
 
     // Child number -> registered interface. Filled lazily by const queries.
     mutable QHash<int, QAccessible::Id> m_children;
+    // The caption's registered interface, made when first asked for; 0 until then.
+    mutable QAccessible::Id m_caption = 0;
 };
 
 } // namespace platform::ui

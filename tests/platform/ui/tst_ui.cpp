@@ -440,13 +440,34 @@ private slots:
         QCOMPARE(names, (QStringList{u"İlk kayıt"_qs, u"Önceki kayıt"_qs, u"Sonraki kayıt"_qs, u"Son kayıt"_qs,
                                      u"Verileri yenile"_qs}));
 
-        // One tab stop: Right picks the next button, Space presses it.
-        nav.setFocus();
-        QCOMPARE(nav.focusedButton(), DBNavigator::First);
-        QTest::keyClick(&nav, Qt::Key_Right);
-        QTest::keyClick(&nav, Qt::Key_Right);
-        QTest::keyClick(&nav, Qt::Key_Space);
+        // One tab stop, whose focus is one of its enabled buttons: the arrows move it over the
+        // disabled ones, Home and End go to the ends, Space and Enter press the focused one, and a
+        // button going off under the focus hands it to the nearest enabled one.
+        QApplication::setActiveWindow(&nav);
+        QVERIFY(QTest::qWaitForWindowActive(&nav));
+        table.moveTo(1);
+        nav.chooseButton(DBNavigator::First);
+        QCOMPARE(QApplication::focusWidget(), nav.button(DBNavigator::First));
+        const auto key = [&nav](Qt::Key k) {
+            QTest::keyClick(QApplication::focusWidget(), k);
+            return nav.focusedButton();
+        };
+        QCOMPARE(key(Qt::Key_Right), DBNavigator::Prior);
+        QCOMPARE(key(Qt::Key_Right), DBNavigator::Next);
+        QCOMPARE(key(Qt::Key_Space), DBNavigator::Refresh); // at the last row, next and last go off
+        QCOMPARE(table.currentRow(), 2);
+        QCOMPARE(QApplication::focusWidget(), nav.button(DBNavigator::Refresh));
+        QCOMPARE(key(Qt::Key_Left), DBNavigator::Prior);
+        QCOMPARE(key(Qt::Key_Return), DBNavigator::Prior);
         QCOMPARE(table.currentRow(), 1);
+        QCOMPARE(key(Qt::Key_End), DBNavigator::Refresh);
+        QCOMPARE(key(Qt::Key_Home), DBNavigator::First);
+        QCOMPARE(key(Qt::Key_Left), DBNavigator::Refresh);
+        QCOMPARE(QApplication::focusWidget(), nav.button(DBNavigator::Refresh));
+        for (int i = 0; i < DBNavigator::ButtonCount; ++i) {
+            const QToolButton *b = nav.button(DBNavigator::Button(i));
+            QCOMPARE(b->focusPolicy(), i == DBNavigator::Refresh ? Qt::TabFocus : Qt::NoFocus);
+        }
     }
 
     // The table has nothing to reload from: refresh is refused through the error display, and

@@ -436,8 +436,9 @@ private slots:
         QCOMPARE(iface->text(QAccessible::Name), u"Ana sayfa"_qs);
     }
 
-    // The navigator's framed button is its focused child: it says so, Enter or Space presses it,
-    // and its press action presses it too.
+    // Tab into the navigator gives the focus to one of its enabled buttons, which says so to
+    // screen readers (the bar itself never holds it); Enter or Space presses it, and its press
+    // and focus actions work as the keys do.
     void navigatorButtonsReportFocus()
     {
         QWidget window;
@@ -449,7 +450,7 @@ private slots:
         defineColumns(table);
         DataSource source(table);
         nav->setDataSource(&source);
-        load(table, threeRates);
+        load(table, threeRates); // at the first row: first and prior are off
         window.show();
         QApplication::setActiveWindow(&window);
         QVERIFY(QTest::qWaitForWindowActive(&window));
@@ -459,8 +460,9 @@ private slots:
         QList<QAccessibleInterface *> buttons;
         for (int i = 0; i < DBNavigator::ButtonCount; ++i)
             buttons << QAccessible::queryAccessibleInterface(nav->button(DBNavigator::Button(i)));
-        for (QAccessibleInterface *b : buttons) {
-            QVERIFY2(b->state().focusable, qPrintable(b->text(QAccessible::Name)));
+        for (int i = 0; i < DBNavigator::ButtonCount; ++i) {
+            QAccessibleInterface *b = buttons[i];
+            QCOMPARE(b->state().focusable, i != DBNavigator::First && i != DBNavigator::Prior);
             QCOMPARE(b->role(), QAccessible::Button);
             QCOMPARE(b->text(QAccessible::Description), QString()); // the tooltip says the name again
         }
@@ -476,30 +478,34 @@ private slots:
 
         edit->setFocus();
         QTest::keyClick(edit, Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), nav);
-        QCOMPARE(focusedButtons(), QStringList{u"İlk kayıt"_qs});
-        QCOMPARE(bar->focusChild(), buttons[DBNavigator::First]);
-        QTest::keyClick(nav, Qt::Key_Right);
-        QTest::keyClick(nav, Qt::Key_Right);
+        QCOMPARE(QApplication::focusWidget(), nav->button(DBNavigator::Next));
+        QVERIFY(!bar->state().focused);
         QCOMPARE(focusedButtons(), QStringList{u"Sonraki kayıt"_qs});
         QCOMPARE(bar->focusChild(), buttons[DBNavigator::Next]);
-        QTest::keyClick(nav, Qt::Key_Return);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QCOMPARE(table.currentRow(), 1);
-        QTest::keyClick(nav, Qt::Key_Enter, Qt::KeypadModifier);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter, Qt::KeypadModifier);
         QCOMPARE(table.currentRow(), 2);
-        QTest::keyClick(nav, Qt::Key_Left);
-        QTest::keyClick(nav, Qt::Key_Space);
+        QCOMPARE(focusedButtons(), QStringList{u"Verileri yenile"_qs}); // next went off under it
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+        QCOMPARE(focusedButtons(), QStringList{u"Önceki kayıt"_qs});
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
         QCOMPARE(table.currentRow(), 1);
 
         buttons[DBNavigator::First]->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         QCOMPARE(table.currentRow(), 0);
+        QCOMPARE(focusedButtons(), QStringList{u"Sonraki kayıt"_qs});
         buttons[DBNavigator::Last]->actionInterface()->doAction(QAccessibleActionInterface::setFocusAction());
         QCOMPARE(nav->focusedButton(), DBNavigator::Last);
         QCOMPARE(focusedButtons(), QStringList{u"Son kayıt"_qs});
+        QCOMPARE(QApplication::focusWidget(), nav->button(DBNavigator::Last));
 
+        // Back in from the box: the button last chosen.
         edit->setFocus();
         QTRY_COMPARE(QApplication::focusWidget(), edit);
         QCOMPARE(focusedButtons(), QStringList());
+        QTest::keyClick(edit, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), nav->button(DBNavigator::Last));
         nav->setDataSource(nullptr);
     }
 
