@@ -6,8 +6,9 @@ fixture-server and xwd2png tools):
     when each request came; as a proxy it also takes CONNECT and answers the https request inside
     the tunnel with a certificate from a TestAuthority made for the run;
   - Lab owns a temporary folder, an Xvfb screen (display number through -displayfd, the screen
-    optionally kept in a memory-mapped XWD file through -fbdir), the fixture server and the
-    processes started on that screen, and stops them all in reverse order when it is left;
+    optionally kept in a memory-mapped XWD file through -fbdir), a D-Bus session bus when asked,
+    the fixture server and the processes started on that screen, and stops them all in reverse
+    order when it is left;
   - program_env gives the program the screen and the server as its only proxy (for http and https)
     and the test authority as its trust store (SSL_CERT_FILE): the program's request for its
     initial URL lands on the server whatever the URL's host, so nothing reaches the internet; and
@@ -443,6 +444,32 @@ class Lab:
             number += chunk
         self.display = f":{number.decode().strip()}"
         return self.display
+
+    def session_bus(self, timeout=10):
+        """Starts a D-Bus session bus of the lab's own (dbus-daemon, its socket in the folder) and
+        returns its address, for DBUS_SESSION_BUS_ADDRESS. A program given it meets a session bus
+        as on a desktop, the same on every machine: never the desktop's own bus, and never one
+        that libdbus would start for the screen (through dbus-launch, where dbus-x11 is
+        installed)."""
+        read_fd, write_fd = os.pipe()
+        self._stack.callback(os.close, read_fd)
+        argv = ["dbus-daemon", "--session", "--nofork", "--nopidfile", f"--print-address={write_fd}",
+                f"--address=unix:dir={self.tmp}"]
+        try:
+            self.start(argv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(write_fd,))
+        finally:
+            os.close(write_fd)
+        address = b""
+        deadline = time.monotonic() + timeout
+        while not address.endswith(b"\n"):
+            left = deadline - time.monotonic()
+            if left <= 0 or not select.select([read_fd], [], [], left)[0]:
+                self.fail("dbus-daemon did not start")
+            chunk = os.read(read_fd, 256)
+            if not chunk:
+                self.fail("dbus-daemon did not start")
+            address += chunk
+        return address.decode().strip()
 
     def screen(self):
         """The live screen of xvfb(framebuffer=True)."""

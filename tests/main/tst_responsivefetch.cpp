@@ -27,6 +27,7 @@
 #include "support/rawserver.h"
 #include "support/rows.h"
 #include "support/shownerrors.h"
+#include "support/stalledserver.h"
 
 using namespace std::chrono_literals;
 using testsupport::columnTexts;
@@ -34,6 +35,7 @@ using testsupport::HttpServer;
 using testsupport::RawConnection;
 using testsupport::RawServer;
 using testsupport::ShownErrors;
+using testsupport::StalledServer;
 
 namespace {
 
@@ -189,15 +191,7 @@ private slots:
     // button back, and the server sees the connection go. With no run, Esc does nothing.
     void escapeCancelsTheRun()
     {
-        std::atomic<bool> closedByClient = false;
-        std::atomic<bool> hasRequest = false;
-        RawServer stalled([&](RawConnection &c) {
-            if (!c.readRequest())
-                return;
-            hasRequest = true;
-            c.stall();
-            closedByClient = !stalled.stopping();
-        });
+        StalledServer stalled;
         auto form = loadedForm(stalled.url() + "/today.xml");
         QVERIFY(form);
         const QString bulletin = form->LabelBulletin->text();
@@ -206,14 +200,14 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), form->DBGridKurlar);
 
         QTest::mouseClick(form->ButtonFetch, Qt::LeftButton);
-        QTRY_VERIFY(hasRequest.load());
+        QTRY_VERIFY(stalled.hasRequest());
         QVERIFY(form->fetchUnderWay());
         QElapsedTimer clock;
         clock.start();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QTRY_VERIFY_WITH_TIMEOUT(!form->fetchUnderWay(), 5000);
         qInfo("cancelled in %lld ms", clock.elapsed());
-        QTRY_VERIFY_WITH_TIMEOUT(closedByClient.load(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(stalled.closedByClient(), 5000);
 
         QCOMPARE(m_shown.texts(), QStringList());
         QCOMPARE(columnTexts(form->DSKurlar, 0), (QStringList{"USD", "EUR", "GBP"}));
@@ -226,19 +220,11 @@ private slots:
     // message follows, and the window is gone without waiting for the exchange.
     void closingTheWindowEndsTheRun()
     {
-        std::atomic<bool> closedByClient = false;
-        std::atomic<bool> hasRequest = false;
-        RawServer stalled([&](RawConnection &c) {
-            if (!c.readRequest())
-                return;
-            hasRequest = true;
-            c.stall();
-            closedByClient = !stalled.stopping();
-        });
+        StalledServer stalled;
         auto form = loadedForm(stalled.url() + "/today.xml");
         QVERIFY(form);
         QTest::mouseClick(form->ButtonFetch, Qt::LeftButton);
-        QTRY_VERIFY(hasRequest.load());
+        QTRY_VERIFY(stalled.hasRequest());
 
         QElapsedTimer clock;
         clock.start();
@@ -246,7 +232,7 @@ private slots:
         form.reset();
         qInfo("closed and destroyed in %lld ms", clock.elapsed());
         QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
-        QTRY_VERIFY_WITH_TIMEOUT(closedByClient.load(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(stalled.closedByClient(), 5000);
         QTest::qWait(50);
         QCOMPARE(m_shown.texts(), QStringList());
     }

@@ -436,20 +436,24 @@ private slots:
         QVERIFY(!form->ButtonFetch->isEnabled());
     }
 
-    // While the server holds the request the button is disabled; it comes back after.
+    // While the server holds the request the button is disabled; it comes back after. The run's
+    // exchange may reach the server before the window disables the button, so the server holds
+    // its answer until the button is disabled (or 10 s have passed) and notes when it answered.
     void buttonDisabledDuringExchange()
     {
-        std::atomic<bool> serverHasRequest = false;
+        std::atomic<bool> buttonDisabled = false;
+        std::atomic<bool> answered = false;
         m_server->setAnswer([&](const httplib::Request &, httplib::Response &res) {
-            serverHasRequest = true;
-            std::this_thread::sleep_for(300ms);
+            for (int i = 0; i < 1000 && !buttonDisabled; ++i)
+                std::this_thread::sleep_for(10ms);
+            answered = true;
             res.set_content(smallDocument, "text/xml");
         });
         auto form = quietForm();
         struct Change
         {
             bool enabled;
-            bool serverHadRequest;
+            bool serverHadAnswered;
         };
         QList<Change> changes;
         struct Filter : QObject
@@ -462,14 +466,18 @@ private slots:
                 return false;
             }
         } filter;
-        filter.onChange = [&] { changes.append({form->ButtonFetch->isEnabled(), serverHasRequest.load()}); };
+        filter.onChange = [&] {
+            changes.append({form->ButtonFetch->isEnabled(), answered.load()});
+            if (!form->ButtonFetch->isEnabled())
+                buttonDisabled = true;
+        };
         form->ButtonFetch->installEventFilter(&filter);
 
         fetch(*form);
         form->ButtonFetch->removeEventFilter(&filter);
         QCOMPARE(changes.size(), 2);
-        QVERIFY(!changes[0].enabled && !changes[0].serverHadRequest);
-        QVERIFY(changes[1].enabled && changes[1].serverHadRequest);
+        QVERIFY(!changes[0].enabled && !changes[0].serverHadAnswered);
+        QVERIFY(changes[1].enabled && changes[1].serverHadAnswered);
         QCOMPARE(form->CDSKurlar.rowCount(), 3);
     }
 

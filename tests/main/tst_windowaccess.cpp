@@ -15,24 +15,27 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStyleFactory>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
 #include "app/startup.h"
 #include "main/mainunit.h"
-#include "platform/ui/contrast.h"
 #include "platform/ui/dbgrid.h"
 #include "platform/ui/dbnavigator.h"
 #include "platform/ui/errordisplay.h"
 #include "platform/ui/linklabel.h"
 #include "support/fixtures.h"
+#include "support/palettes.h"
 #include "support/qtestmain.h"
 #include "support/shownerrors.h"
 #include "windowtest.h"
 
 using platform::ui::DBNavigator;
+using testsupport::darkPalette;
+using testsupport::grabbed;
+using testsupport::inkContrast;
+using testsupport::lightPalette;
 
 namespace {
 
@@ -47,63 +50,6 @@ constexpr int kColumns = 7;
 
 // A rates document without currencies: it empties the table.
 constexpr char kEmptyDocument[] = R"(<Tarih_Date Tarih="01.10.2026" Bulten_No="2026/185"/>)";
-
-// The desktop's default light palette, and a dark one like common dark themes (qt6ct's "darker",
-// say): the button face the window is filled with is #424245, against which black icons stand
-// out by 2.1:1 and the link colour by 2.6:1.
-QPalette lightPalette()
-{
-    const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
-    return fusion->standardPalette();
-}
-
-QPalette darkPalette()
-{
-    QPalette p;
-    const QColor text(0xdc, 0xdc, 0xdc);
-    p.setColor(QPalette::Window, QColor(0x32, 0x32, 0x35));
-    p.setColor(QPalette::WindowText, text);
-    p.setColor(QPalette::Base, QColor(0x2b, 0x2b, 0x2c));
-    p.setColor(QPalette::AlternateBase, QColor(0x3a, 0x39, 0x3d));
-    p.setColor(QPalette::Text, text);
-    p.setColor(QPalette::Button, QColor(0x42, 0x42, 0x45));
-    p.setColor(QPalette::ButtonText, text);
-    p.setColor(QPalette::BrightText, Qt::white);
-    p.setColor(QPalette::Light, QColor(0x5e, 0x5c, 0x64));
-    p.setColor(QPalette::Midlight, QColor(0x50, 0x4e, 0x55));
-    p.setColor(QPalette::Mid, QColor(0x3a, 0x39, 0x3d));
-    p.setColor(QPalette::Dark, QColor(0x20, 0x20, 0x22));
-    p.setColor(QPalette::Shadow, QColor(0x10, 0x10, 0x10));
-    p.setColor(QPalette::Highlight, QColor(0x12, 0x60, 0x8a));
-    p.setColor(QPalette::HighlightedText, QColor(0xf9, 0xf9, 0xf9));
-    p.setColor(QPalette::Link, QColor(0x09, 0x86, 0xd3));
-    p.setColor(QPalette::LinkVisited, QColor(0xa7, 0x0b, 0x06));
-    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        p.setColor(QPalette::Disabled, role, QColor(0x7f, 0x7f, 0x7f));
-    return p;
-}
-
-// How far the drawing in `area` of `image` stands out: the contrast of its most contrasting pixel
-// against the area's most common colour, taken as the background.
-double inkContrast(const QImage &image, const QRect &area)
-{
-    QHash<QRgb, int> counts;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            ++counts[image.pixel(x, y)];
-    QRgb background = 0;
-    int most = -1;
-    for (auto it = counts.constBegin(); it != counts.constEnd(); ++it) {
-        if (it.value() > most) {
-            most = it.value();
-            background = it.key();
-        }
-    }
-    double best = 1.0;
-    for (auto it = counts.constBegin(); it != counts.constEnd(); ++it)
-        best = std::max(best, platform::ui::contrastRatio(QColor(it.key()), QColor(background)));
-    return best;
-}
 
 // What Qt told the screen reader bridge, recorded by an update handler.
 struct Told
@@ -244,7 +190,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         QApplication::setPalette(later);
 
-        const QImage image = form->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage image = grabbed(*form);
         const auto areaOf = [&](const QWidget *w) { return QRect(w->mapTo(form.get(), QPoint()), w->size()); };
         double weakestEnabled = 21.0;
         double strongestDisabled = 1.0;
@@ -272,7 +218,7 @@ private slots:
         big.setPixelSize(40);
         form->LabelHome->setFont(big);
         form->LabelHome->resize(form->LabelHome->sizeHint());
-        const QImage link = form->LabelHome->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage link = grabbed(*form->LabelHome);
         const double linkContrast = inkContrast(link, link.rect());
         QVERIFY2(linkContrast >= 4.5, qPrintable(QString::number(linkContrast)));
     }

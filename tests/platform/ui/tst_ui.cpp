@@ -1,6 +1,4 @@
-#include <optional>
 #include <stdexcept>
-#include <string>
 #include <vector>
 
 #include <QAbstractButton>
@@ -28,6 +26,7 @@
 #include "support/rows.h"
 #include "support/shownerrors.h"
 
+using platform::data::FieldDef;
 using platform::data::FieldType;
 using platform::data::Table;
 using platform::ui::DataSource;
@@ -35,45 +34,20 @@ using platform::ui::DBGrid;
 using platform::ui::DBNavigator;
 
 using platform::ui::ErrorSinkScope;
+using testsupport::addColumns;
 using testsupport::enabledMask;
+using testsupport::loadRows;
+using testsupport::RowValues;
 using testsupport::ShownErrors;
 
 namespace {
 
-struct Rate
-{
-    std::string code;
-    std::optional<int> unit;
-    std::optional<double> rate;
-};
-
 // A table shaped like the rate table, small enough to see the faults.
-void defineColumns(Table &table)
-{
-    table.addField({"Kod", FieldType::String, 10, {}});
-    table.addField({"Birim", FieldType::Integer, 0, {}});
-    table.addField({"Kur", FieldType::Float, 0, "#,####0.0000"});
-}
+const std::vector<FieldDef> columns = {
+    {"Kod", FieldType::String, 10, {}}, {"Birim", FieldType::Integer, 0, {}}, {"Kur", FieldType::Float, 0, "#,####0.0000"}};
 
-// Replaces the rows the way the rates reader does: one notification, first row current.
-void load(Table &table, const std::vector<Rate> &rows)
-{
-    platform::data::ControlsDisabler disabler(table);
-    table.open();
-    table.emptyTable();
-    for (const Rate &r : rows) {
-        table.append();
-        table.fieldByName("Kod").setAsString(r.code);
-        if (r.unit)
-            table.fieldByName("Birim").setAsInteger(*r.unit);
-        if (r.rate)
-            table.fieldByName("Kur").setAsFloat(*r.rate);
-        table.post();
-    }
-    table.first();
-}
-
-const std::vector<Rate> threeRates = {{"USD", 1, 48.9008}, {"JPY", 100, 1234.56785}, {"XYZ", {}, {}}};
+// Code, unit, rate; the last row's unit and rate are null.
+const std::vector<RowValues> threeRates = {{"USD", 1, 48.9008}, {"JPY", 100, 1234.56785}, {"XYZ", {}, {}}};
 
 } // namespace
 
@@ -233,17 +207,17 @@ private slots:
     {
         QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
         Table table("T");
-        defineColumns(table);
+        addColumns(table, columns);
         DataSource source(table);
         QAbstractItemModelTester tester(&source, QAbstractItemModelTester::FailureReportingMode::QtTest);
         table.open();
         QCOMPARE(source.rowCount(), 0);
         QSignalSpy resets(&source, &QAbstractItemModel::modelReset);
         QCOMPARE(source.columnCount(), 3);
-        load(table, threeRates);
+        loadRows(table, threeRates);
         QCOMPARE(resets.size(), 1); // one reset for a whole load, not one per row
         QCOMPARE(source.rowCount(), 3);
-        load(table, {{"EUR", 1, 55.6307}});
+        loadRows(table, {{"EUR", 1, 55.6307}});
         QCOMPARE(source.rowCount(), 1);
         table.emptyTable();
         QCOMPARE(source.rowCount(), 0);
@@ -266,9 +240,9 @@ private slots:
         QFETCH(QStringList, jpy);
         QLocale::setDefault(locale);
         Table table("T");
-        defineColumns(table);
+        addColumns(table, columns);
         DataSource source(table);
-        load(table, threeRates);
+        loadRows(table, threeRates);
 
         QCOMPARE(testsupport::rowTexts(source, 1), jpy);
         QCOMPARE(source.index(2, 1).data().toString(), QString()); // null shows empty
@@ -297,7 +271,7 @@ private slots:
     void gridFollowsTheTableBothWays()
     {
         Table table("T");
-        defineColumns(table);
+        addColumns(table, columns);
         DataSource source(table);
         DBGrid grid;
         grid.setDataSource(&source);
@@ -305,7 +279,7 @@ private slots:
         grid.show();
         QVERIFY(QTest::qWaitForWindowExposed(&grid));
 
-        load(table, threeRates);
+        loadRows(table, threeRates);
         QCOMPARE(grid.currentIndex().row(), 0);
         QVERIFY(grid.selectionModel()->isRowSelected(0, {}));
 
@@ -330,7 +304,7 @@ private slots:
         QVERIFY(grid.hasFocus());
 
         // A reload puts the highlight back on the first row.
-        load(table, {{"EUR", 1, 55.6307}, {"GBP", 1, 64.0}});
+        loadRows(table, {{"EUR", 1, 55.6307}, {"GBP", 1, 64.0}});
         QCOMPARE(grid.currentIndex().row(), 0);
         QCOMPARE(table.currentRow(), 0);
 
@@ -344,7 +318,7 @@ private slots:
     {
         QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
         Table table("T");
-        defineColumns(table);
+        addColumns(table, columns);
         DataSource source(table);
         DBGrid grid;
         grid.setDataSource(&source);
@@ -356,7 +330,7 @@ private slots:
         QTest::keyClick(&grid, Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(QGuiApplication::clipboard()->text(), u"önceki"_qs); // nothing to copy
 
-        load(table, threeRates);
+        loadRows(table, threeRates);
         table.next();
         QTest::keyClick(&grid, Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(QGuiApplication::clipboard()->text(), u"JPY\t100\t1.234,5679"_qs);
@@ -366,7 +340,7 @@ private slots:
 
         // Pasted into a spreadsheet, a text that starts like a formula must stay text; a negative
         // number stays a number, and a tab inside a text must not open another column.
-        load(table, {{"=1+1", -1, -2.25}, {"+cmd|'/C", 1, 1.0}, {"@A\tB", {}, {}}});
+        loadRows(table, {{"=1+1", -1, -2.25}, {"+cmd|'/C", 1, 1.0}, {"@A\tB", {}, {}}});
         QCOMPARE(grid.currentRowText(), u"'=1+1\t-1\t-2,2500"_qs);
         table.next();
         QTest::keyClick(&grid, Qt::Key_C, Qt::ControlModifier);
@@ -393,12 +367,12 @@ private slots:
         QFETCH(int, moveTo);
         QFETCH(QString, mask);
         Table table("T");
-        defineColumns(table);
+        addColumns(table, columns);
         DataSource source(table);
         DBNavigator nav;
         nav.setDataSource(&source);
         if (rows >= 0)
-            load(table, std::vector<Rate>(threeRates.begin(), threeRates.begin() + rows));
+            loadRows(table, std::vector<RowValues>(threeRates.begin(), threeRates.begin() + rows));
         if (moveTo >= 0)
             table.moveTo(moveTo);
         QCOMPARE(enabledMask(nav), mask);
@@ -407,14 +381,14 @@ private slots:
     void navigatorMovesTheTable()
     {
         Table table("T");
-        defineColumns(table);
+        addColumns(table, columns);
         DataSource source(table);
         DBNavigator nav;
         nav.setDataSource(&source);
         nav.resize(125, 25);
         nav.show();
         QVERIFY(QTest::qWaitForWindowExposed(&nav));
-        load(table, threeRates);
+        loadRows(table, threeRates);
 
         QTest::mouseClick(nav.button(DBNavigator::Next), Qt::LeftButton);
         QCOMPARE(table.currentRow(), 1);
@@ -476,7 +450,7 @@ private slots:
     {
         ShownErrors shown;
         Table table("CDSKurlar");
-        defineColumns(table);
+        addColumns(table, columns);
         DataSource source(table);
         DBNavigator nav;
         nav.setDataSource(&source);
@@ -486,7 +460,7 @@ private slots:
         QCOMPARE(shown.size(), 1);
         QVERIFY(shown[0].text.startsWith(u"CDSKurlar: "_qs));
 
-        load(table, threeRates);
+        loadRows(table, threeRates);
         table.next();
         nav.press(DBNavigator::Refresh);
         QCOMPARE(shown.size(), 2);

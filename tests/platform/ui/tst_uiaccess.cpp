@@ -3,9 +3,6 @@
 // navigator and the status label from the keyboard and through their accessible interfaces, and
 // the inks of glyphs and the link under light and dark palettes. Headless: what Qt's accessibility
 // API answers when asked; the events it sends need its AT-SPI bridge (tests/main).
-#include <memory>
-#include <optional>
-#include <string>
 #include <vector>
 
 #include <QAccessible>
@@ -14,7 +11,6 @@
 #include <QHelpEvent>
 #include <QLineEdit>
 #include <QSignalSpy>
-#include <QStyleFactory>
 #include <QToolButton>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -27,8 +23,11 @@
 #include "platform/ui/dbnavigator.h"
 #include "platform/ui/linklabel.h"
 #include "platform/ui/statuslabel.h"
+#include "support/palettes.h"
 #include "support/qtestmain.h"
+#include "support/rows.h"
 
+using platform::data::FieldDef;
 using platform::data::FieldType;
 using platform::data::Table;
 using platform::ui::contrastRatio;
@@ -36,47 +35,23 @@ using platform::ui::DataSource;
 using platform::ui::DBGrid;
 using platform::ui::DBNavigator;
 using platform::ui::LinkLabel;
+using testsupport::addColumns;
+using testsupport::darkPalette;
+using testsupport::grabbed;
+using testsupport::inkContrast;
+using testsupport::lightPalette;
+using testsupport::loadRows;
+using testsupport::RowValues;
 
 namespace {
 
-struct Rate
-{
-    std::string code;
-    std::string name;
-};
-
 // A small table: a code, a name that may be long, a number.
-void defineColumns(Table &table)
-{
-    table.addField({"Kod", FieldType::String, 10, {}});
-    table.addField({"Ad", FieldType::String, 80, {}});
-    table.addField({"Birim", FieldType::Integer, 0, {}});
-}
+const std::vector<FieldDef> columns = {
+    {"Kod", FieldType::String, 10, {}}, {"Ad", FieldType::String, 80, {}}, {"Birim", FieldType::Integer, 0, {}}};
 
-// Replaces the rows in one change, first row current, as the rates reader does.
-void load(Table &table, const std::vector<Rate> &rows)
-{
-    platform::data::ControlsDisabler disabler(table);
-    table.open();
-    table.emptyTable();
-    for (const Rate &r : rows) {
-        table.append();
-        table.fieldByName("Kod").setAsString(r.code);
-        table.fieldByName("Ad").setAsString(r.name);
-        table.fieldByName("Birim").setAsInteger(1);
-        table.post();
-    }
-    table.first();
-}
-
-const std::vector<Rate> threeRates = {
-    {"USD", "ABD DOLARI"}, {"AED", "BİRLEŞİK ARAP EMİRLİKLERİ DİRHEMİ"}, {"JPY", "JAPON YENİ"}};
-
-Table &defined(Table &table)
-{
-    defineColumns(table);
-    return table;
-}
+const std::vector<RowValues> threeRates = {{"USD", "ABD DOLARI", 1},
+                                           {"AED", "BİRLEŞİK ARAP EMİRLİKLERİ DİRHEMİ", 1},
+                                           {"JPY", "JAPON YENİ", 1}};
 
 // A grid between two line edits, so there is somewhere to go on either side.
 struct GridWindow
@@ -86,7 +61,7 @@ struct GridWindow
     DBGrid *grid = new DBGrid(&window);
     QLineEdit *after = new QLineEdit(&window);
     Table table{"T"};
-    DataSource source{defined(table)};
+    DataSource source{addColumns(table, columns)};
 
     GridWindow()
     {
@@ -106,68 +81,6 @@ struct GridWindow
     }
     QPoint cell() const { return {grid->currentIndex().row(), grid->currentIndex().column()}; }
 };
-
-// The palette of the desktop's default light theme, and a dark one shaped like common dark
-// themes (those of qt6ct, say): the button face the window is filled with is #424245, the link
-// colour a mid blue that stands out from it by only 2.6:1.
-QPalette lightPalette()
-{
-    const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
-    return fusion->standardPalette();
-}
-
-QPalette darkPalette()
-{
-    QPalette p;
-    const QColor text(0xdc, 0xdc, 0xdc);
-    p.setColor(QPalette::Window, QColor(0x32, 0x32, 0x35));
-    p.setColor(QPalette::WindowText, text);
-    p.setColor(QPalette::Base, QColor(0x2b, 0x2b, 0x2c));
-    p.setColor(QPalette::AlternateBase, QColor(0x3a, 0x39, 0x3d));
-    p.setColor(QPalette::Text, text);
-    p.setColor(QPalette::Button, QColor(0x42, 0x42, 0x45));
-    p.setColor(QPalette::ButtonText, text);
-    p.setColor(QPalette::BrightText, Qt::white);
-    p.setColor(QPalette::Light, QColor(0x5e, 0x5c, 0x64));
-    p.setColor(QPalette::Midlight, QColor(0x50, 0x4e, 0x55));
-    p.setColor(QPalette::Mid, QColor(0x3a, 0x39, 0x3d));
-    p.setColor(QPalette::Dark, QColor(0x20, 0x20, 0x22));
-    p.setColor(QPalette::Shadow, QColor(0x10, 0x10, 0x10));
-    p.setColor(QPalette::Highlight, QColor(0x12, 0x60, 0x8a));
-    p.setColor(QPalette::HighlightedText, QColor(0xf9, 0xf9, 0xf9));
-    p.setColor(QPalette::Link, QColor(0x09, 0x86, 0xd3));
-    p.setColor(QPalette::LinkVisited, QColor(0xa7, 0x0b, 0x06));
-    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        p.setColor(QPalette::Disabled, role, QColor(0x7f, 0x7f, 0x7f));
-    return p;
-}
-
-// How far the drawing in `area` of `image` stands out: the contrast of its most contrasting pixel
-// against the area's most common colour, taken as the background.
-double inkContrast(const QImage &image, const QRect &area)
-{
-    QHash<QRgb, int> counts;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            ++counts[image.pixel(x, y)];
-    QRgb background = 0;
-    int most = -1;
-    for (auto it = counts.constBegin(); it != counts.constEnd(); ++it) {
-        if (it.value() > most) {
-            most = it.value();
-            background = it.key();
-        }
-    }
-    double best = 1.0;
-    for (auto it = counts.constBegin(); it != counts.constEnd(); ++it)
-        best = std::max(best, contrastRatio(QColor(it.key()), QColor(background)));
-    return best;
-}
-
-QImage grabbed(QWidget &widget)
-{
-    return widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
-}
 
 } // namespace
 
@@ -227,7 +140,7 @@ private slots:
     {
         GridWindow w;
         QVERIFY(w.showActive());
-        load(w.table, threeRates);
+        loadRows(w.table, threeRates);
         const int cells = 3 * 3;
 
         w.grid->setFocus();
@@ -275,7 +188,7 @@ private slots:
         QFETCH(bool, forward);
         GridWindow w;
         QVERIFY(w.showActive());
-        load(w.table, std::vector<Rate>(threeRates.begin(), threeRates.begin() + rows));
+        loadRows(w.table, std::vector<RowValues>(threeRates.begin(), threeRates.begin() + rows));
         w.grid->setFocus();
         if (rows > 0)
             w.grid->setCurrentIndex(w.source.index(1, 1));
@@ -314,7 +227,7 @@ private slots:
         QVERIFY(!grid->child(4));
         QVERIFY(!grid->focusChild() || grid->focusChild() == grid);
 
-        load(w.table, threeRates);
+        loadRows(w.table, threeRates);
         QCOMPARE(table->rowCount(), 3);
         QCOMPARE(grid->childCount(), 4 * 4);
         QAccessibleInterface *cell = table->cellAt(1, 1);
@@ -352,7 +265,7 @@ private slots:
         QVERIFY(!cell->state().focused);
 
         // A reload drops the cells of rows that went and gives new ones to the rows there are.
-        load(w.table, {{"EUR", "EURO"}});
+        loadRows(w.table, {{"EUR", "EURO", 1}});
         QVERIFY(!cell->isValid());
         QVERIFY(!table->cellAt(1, 1));
         QCOMPARE(table->cellAt(0, 0)->text(QAccessible::Name), u"EUR"_qs);
@@ -365,7 +278,7 @@ private slots:
     {
         GridWindow w;
         QVERIFY(w.showActive());
-        load(w.table, threeRates);
+        loadRows(w.table, threeRates);
         w.grid->setColumnWidth(1, 120);
         const QString whole = u"BİRLEŞİK ARAP EMİRLİKLERİ DİRHEMİ"_qs;
         QVERIFY(w.grid->fontMetrics().horizontalAdvance(whole) > 120);
@@ -447,10 +360,10 @@ private slots:
         edit->setGeometry(0, 0, 100, 20);
         nav->setGeometry(0, 30, 125, 25);
         Table table("T");
-        defineColumns(table);
+        addColumns(table, columns);
         DataSource source(table);
         nav->setDataSource(&source);
-        load(table, threeRates); // at the first row: first and prior are off
+        loadRows(table, threeRates); // at the first row: first and prior are off
         window.show();
         QApplication::setActiveWindow(&window);
         QVERIFY(QTest::qWaitForWindowActive(&window));
@@ -556,11 +469,11 @@ private slots:
         auto *grid = new DBGrid(&window);
         grid->setGeometry(10, 110, 300, 120);
         Table table("T");
-        defineColumns(table);
+        addColumns(table, columns);
         DataSource source(table);
         nav->setDataSource(&source);
         grid->setDataSource(&source);
-        load(table, threeRates); // at the first row: first and prior disabled, the rest enabled
+        loadRows(table, threeRates); // at the first row: first and prior disabled, the rest enabled
         window.resize(330, 240);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));

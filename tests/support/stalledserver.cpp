@@ -1,0 +1,17 @@
+#include "support/stalledserver.h"
+
+namespace testsupport {
+
+StalledServer::StalledServer()
+    : m_server([this](RawConnection &connection) {
+          if (!connection.readRequest())
+              return;
+          m_hasRequest = true;
+          connection.stall();
+          if (!m_server.stopping())
+              m_closedByClient = true;
+      })
+{
+}
+
+} // namespace testsupport
