@@ -53,14 +53,22 @@ bool writeOut(const QByteArray &bytes)
     return std::fwrite(bytes.constData(), 1, size, stdout) == size && std::fflush(stdout) == 0;
 }
 
-// One fetch of `run`, on its worker, while this thread waits in an event loop for its end.
-FetchRun::Outcome fetch(FetchRun &run)
+// One fetch of `run`, on its worker, while this thread waits in an event loop for its end. As for
+// the window's runs, the run goes (its worker joined) within its finished() call, before Qt lets
+// go of the call the worker handed over.
+FetchRun::Outcome fetch(std::unique_ptr<FetchRun> run)
 {
     QEventLoop loop;
-    QObject::connect(&run, &FetchRun::finished, &loop, &QEventLoop::quit);
-    run.start();
+    FetchRun::Outcome outcome;
+    FetchRun &running = *run;
+    QObject::connect(&running, &FetchRun::finished, &loop, [&] {
+        outcome = run->takeOutcome();
+        run.reset();
+        loop.quit();
+    });
+    running.start();
     loop.exec(); // finished() is queued, so it cannot come before the loop runs
-    return run.takeOutcome();
+    return outcome;
 }
 
 // The rest of a print run, once the command line is known to be good; raises platform::Exception
@@ -81,8 +89,9 @@ int fetchAndPrint(const CommandLine &line, const QString &program)
         complain(program, QString::fromStdString(refused.message()));
         return kBadUsage;
     }
-    FetchRun::Outcome outcome = fetch(*run);
-    const std::optional<FetchFailure> failure = failureOf(outcome, run->walk());
+    const std::optional<DayWalk> walk = run->walk();
+    FetchRun::Outcome outcome = fetch(std::move(run));
+    const std::optional<FetchFailure> failure = failureOf(outcome, walk);
     RatesDocument rates;
     ShownBulletin shown;
     if (failure) {
@@ -95,8 +104,8 @@ int fetchAndPrint(const CommandLine &line, const QString &program)
     } else {
         rates = std::move(*outcome.rates);
         shown = ShownBulletin{rates.bulletin, {}, false};
-        if (run->walk() && outcome.foundDay != run->walk()->from)
-            shown.askedDay = run->walk()->from;
+        if (walk && outcome.foundDay != walk->from)
+            shown.askedDay = walk->from;
     }
     if (rates.rows.empty())
         throw platform::Exception("Belgede hiç kur yok!");
