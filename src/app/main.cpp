@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: Selvoran contributors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Selvoran's entry: the command line (options, and the URL or day to start with), the application
 // object, its title and texts, the one window, the event loop. --help, --version and --print
 // answer before any of that, without a display (--print: printrates).

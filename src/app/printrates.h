@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: Selvoran contributors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 
 // `selvoran --print [DATE|URL]`: the rates on standard output, for scripts, without a window or a
