@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: Selvoran contributors
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # ThreadSanitizer cannot share a process with AddressSanitizer, which both others bring.
 if(SELVORAN_TSAN AND (SELVORAN_SANITIZE OR SELVORAN_FUZZ))
   message(FATAL_ERROR "SELVORAN_TSAN cannot be combined with SELVORAN_SANITIZE or SELVORAN_FUZZ")

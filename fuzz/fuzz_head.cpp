@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: Selvoran contributors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Bytes a server sends -> the internet layer's reading of an answer through a real loopback
 // exchange: the status line, the head's lines and their limits, Location and the redirect policy,
 // Set-Cookie, chunked and counted bodies, an answer cut anywhere. Every connection, the first and

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: Selvoran contributors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Bytes from a server -> LoadRates on a fresh rate table. The reader's own error (the transform
 // message) is an expected answer; any other exception, a crash, a sanitizer report or a broken
 // table invariant is a finding.

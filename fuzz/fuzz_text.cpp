@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: Selvoran contributors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Bytes of a document's values -> the integer and number readers, the name decoding and the
 // display of numbers. Checks the results' invariants as well as crashes and undefined behaviour.
 #include <cmath>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: Selvoran contributors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Bytes typed into the URL box -> CrackURL, TRequest::Prepare, and the internet layer's building
 // of the request (connect and openRequest make no traffic). Checks that the parts, Secure and
 // the port agree with each other and with the text.

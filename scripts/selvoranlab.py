@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: Selvoran contributors
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """The real program on a screen of its own, against a loopback rates server. Standard library only.
 
 Shared by scripts/screenshot, tests/app/check-x11-window and bench/app/run-startup (and the small

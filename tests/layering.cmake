@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: Selvoran contributors
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Fails when an include points against the layers' direction: app -> main -> internet -> platform.
 # A platform file may not include from internet/, main/ or app/; an internet file not from main/
 # or app/; a main file not from app/. Run as: cmake -DSOURCE_DIR=<src> -P layering.cmake

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: Selvoran contributors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The start-up baseline: a Qt 6 window of Selvoran's size that only shows itself. Built a second
 // time linked to libcurl and libxml2 (SELVORAN_LINK_FETCH_LIBRARIES), to tell the cost of loading
 // that library stack apart from the cost of Selvoran's own start-up.

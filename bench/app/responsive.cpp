@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: Selvoran contributors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // How long the window's event loop stands still during one fetch, in the real window: a 1 ms
 // heartbeat timer on the window's thread notes the longest gap between two of its ticks, from the
 // press of "Getir" until the grid holds the new rows and has been painted.

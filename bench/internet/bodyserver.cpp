@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: Selvoran contributors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A loopback HTTP server for the fetch benchmark: GET /<n> answers n body bytes with a
 // Content-Length, as fast as the socket takes them. Prints its port, then serves until killed.
 #include <algorithm>

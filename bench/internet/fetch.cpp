@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: Selvoran contributors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Fetches one URL for the benchmark and prints the body size.
 //   bench_fetch URL            the program's way: TRequest, Prepare, Execute, GetContentText
 //   bench_fetch --discard URL  the internet layer alone, reading 8192-byte chunks and dropping

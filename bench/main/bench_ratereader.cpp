@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: Selvoran contributors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // LoadRates on the daily document and on generated documents of 1,000 to 100,000 currencies,
 // against libxml2 parsing the same bytes and selecting the currencies by XPath (the least any
 // reader over libxml2 must do). Run with --peak-memory <currencies> <loadrates|bare> to load one

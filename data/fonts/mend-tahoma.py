@@ -1,4 +1,7 @@
 #!/usr/bin/python3
+# SPDX-FileCopyrightText: Selvoran contributors
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """Writes a copy of a Tahoma-compatible face whose capital dotted I (U+0130) is drawn like its I,
 under a family name of its own.
 

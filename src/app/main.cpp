@@ -1,5 +1,9 @@
+// SPDX-FileCopyrightText: Selvoran contributors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Selvoran's entry: the command line (options, and the URL or day to start with), the application
-// object, its title and texts, the one window, the event loop.
+// object, its title and texts, the one window, the event loop. --help, --version and --print
+// answer before any of that, without a display (--print: printrates).
 // Closing the window ends the loop (the last window closed quits), and the window's destruction
 // cancels a fetch under way and closes the internet session. SIGTERM and SIGINT close the window
 // the same way.
@@ -13,6 +17,7 @@
 #include <QTimer>
 
 #include "app/commandline.h"
+#include "app/printrates.h"
 #include "app/quitonsignal.h"
 #include "app/startup.h"
 #include "main/mainunit.h"
@@ -32,6 +37,8 @@ int main(int argc, char *argv[])
     std::signal(SIGXFSZ, SIG_IGN);
     if (const std::optional<int> answered = answerInformationRequest(argc, argv)) // needs no display
         return *answered;
+    if (informationRequest(argumentsOf(argc, argv)) == CommandLineRequest::Print)
+        return printRates(argc, argv);
     platform::net::GlobalInit internetLayer; // before any internet call, gone after the last
     std::jthread fontConfig = warmUpFontConfig(); // while the application connects to the display
     QApplication app(argc, argv);                 // takes Qt's own options out of the command line

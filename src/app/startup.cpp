@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: Selvoran contributors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "app/startup.h"
 
 #include <memory>
@@ -13,8 +16,8 @@
 #include <QResource>
 #include <QTranslator>
 
-#ifndef SELVORAN_VERSION
-#error "SELVORAN_VERSION must come from the build"
+#if !defined(SELVORAN_VERSION) || !defined(SELVORAN_APP_ID) || !defined(SELVORAN_APP_NAME)
+#error "SELVORAN_VERSION, SELVORAN_APP_ID and SELVORAN_APP_NAME must come from the build"
 #endif
 
 std::jthread warmUpFontConfig()
@@ -64,10 +67,12 @@ QStringList registerBuiltInFonts()
 
 void setUpApplication(QApplication &app)
 {
-    QApplication::setApplicationName(QStringLiteral("Selvoran"));
+    // The name is also the window's class on X11, which the desktop entry's StartupWMClass names;
+    // on Wayland the window names the entry itself.
+    QApplication::setApplicationName(QStringLiteral(SELVORAN_APP_NAME));
     QApplication::setApplicationDisplayName(QStringLiteral("Selvoran"));
     QApplication::setApplicationVersion(QStringLiteral(SELVORAN_VERSION));
-    QApplication::setDesktopFileName(QStringLiteral("selvoran"));
+    QApplication::setDesktopFileName(QStringLiteral(SELVORAN_APP_ID));
     loadTurkishTranslation(app);
     registerBuiltInFonts();
 }

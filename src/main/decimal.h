@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: Selvoran contributors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 
 // Exact decimal numbers for the converter. The rate table holds rates as doubles, the nearest

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: Selvoran contributors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "main/fetchcontroller.h"
 
 #include <optional>
@@ -28,7 +31,6 @@ namespace {
 
 constexpr int kProgressInterval = 100; // ms between looks at a running exchange
 constexpr int kProgressDelayTicks = 2; // a run shorter than this many looks shows no progress
-constexpr char kConnectionError[] = "Bağlantı sırasında hata oluştu!";
 
 } // namespace
 
@@ -135,21 +137,13 @@ void FetchController::finish()
     const auto box = qScopeGuard([&] { settleURLBox(*run, rowsChanged); });
     if (outcome.cancelled)
         return;
-    if (outcome.failure)
-        std::rethrow_exception(outcome.failure);
-    if (outcome.nothingFound)
-        throw platform::Exception(nothingFoundMessage(*run->walk()).toStdString());
-    if (!outcome.rates) {
-        // No body, or one cut short by a broken exchange, is the connection's fault. The kept
-        // bulletin standing in for the rates is on screen before the message comes over it.
-        if (outcome.failedOnConnection()) {
-            if (outcome.keptStandIn) {
-                rowsChanged = true;
-                showStandIn(*outcome.keptStandIn);
-            }
-            throw platform::Exception(kConnectionError);
+    if (const std::optional<FetchFailure> failure = failureOf(outcome, run->walk())) {
+        // The kept bulletin standing in for the rates is on screen before the message comes over it.
+        if (failure->connection && outcome.keptStandIn) {
+            rowsChanged = true;
+            showStandIn(*outcome.keptStandIn);
         }
-        throw platform::Exception(outcome.readError);
+        throw platform::Exception(failure->message);
     }
     ShownBulletin shown{outcome.rates->bulletin, {}, false};
     // A day typed or picked that had no bulletin: the label names both days. A step goes to the

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: Selvoran contributors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "main/fetchrun.h"
 
 #include <utility>
@@ -209,4 +212,17 @@ void FetchRun::readStandIn(Outcome &outcome) const
     else
         outcome.keptStandIn = newestKeptRates(*store);
     m_settings.keeper->report(store->problem());
+}
+
+std::optional<FetchFailure> failureOf(const FetchRun::Outcome &outcome, const std::optional<DayWalk> &walk)
+{
+    if (outcome.failure)
+        std::rethrow_exception(outcome.failure);
+    if (outcome.nothingFound && walk)
+        return FetchFailure{nothingFoundMessage(*walk).toStdString(), false};
+    if (outcome.rates)
+        return std::nullopt;
+    if (outcome.failedOnConnection())
+        return FetchFailure{kConnectionError, true};
+    return FetchFailure{outcome.readError, false};
 }

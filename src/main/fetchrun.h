@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: Selvoran contributors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 
 #include <atomic>
@@ -158,3 +161,20 @@ private:
     Outcome m_outcome;
     std::thread m_worker;
 };
+
+/// The message of a run whose exchange broke or brought no body.
+inline constexpr char kConnectionError[] = "Bağlantı sırasında hata oluştu!";
+
+/// Why a run brought no rates, as the user hears it.
+struct FetchFailure
+{
+    std::string message; ///< Turkish, ready to show
+    /// The connection's fault (no body, one cut short or too large): the network could not be
+    /// reached, and kept rates may stand in.
+    bool connection = false;
+};
+
+/// What the outcome of a run that was not cancelled tells the user when it brought no rates:
+/// nothing found on any day of `walk` (the run's walk), the connection message, or the reader's;
+/// nothing when it brought rates. Rethrows `outcome.failure` when there is one.
+std::optional<FetchFailure> failureOf(const FetchRun::Outcome &outcome, const std::optional<DayWalk> &walk);

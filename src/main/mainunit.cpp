@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: Selvoran contributors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "main/mainunit.h"
 
 #include <algorithm>
@@ -34,6 +37,7 @@
 #include "main/conversion.h"
 #include "main/converterwindow.h"
 #include "main/datepopup.h"
+#include "main/fetchentry.h"
 #include "main/historywindow.h"
 #include "main/fetchrun.h"
 #include "main/rateexport.h"
@@ -65,7 +69,6 @@ namespace {
 constexpr int kClientWidth = 641;
 constexpr int kClientHeight = 347;
 constexpr int kLoaderInterval = 100; // ms from the window's creation to the first fetch
-constexpr char kEmptyURLError[] = "URL boş olamaz!";
 constexpr int kLinkRight = 625;      // the link's right edge lines up with the grid's
 
 // Widths of the grid's columns, indexed by RateColumn; 0 takes a width that fits the title.
@@ -112,21 +115,6 @@ QFont windowFont()
 QString homePageURL()
 {
     return QStringLiteral(SELVORAN_HOME_URL);
-}
-
-QString urlFromBox(const QString &text)
-{
-    const auto blank = [](QChar c) {
-        return c.isSpace() || c == u'\u200B' || c == u'\u200C' || c == u'\u200D' || c == u'\u2060' ||
-               c == u'\uFEFF';
-    };
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && blank(text[first]))
-        ++first;
-    while (last > first && blank(text[last - 1]))
-        --last;
-    return text.mid(first, last - first);
 }
 
 TSelvoranForm::TSelvoranForm(QWidget *parent)
@@ -307,24 +295,16 @@ void TSelvoranForm::ButtonFetchClick(QObject *)
     // button while the box holds the window's input).
     if (fetchUnderWay() || QApplication::activeModalWidget() != nullptr)
         return;
-    const QString text = EditURL->text();
-    if (text.isEmpty())
-        throw platform::Exception(kEmptyURLError);
-    // A box of blanks alone is not empty: that run ends in the connection message, sending nothing.
-    const QString url = urlFromBox(text);
     const QDate today = QDate::currentDate();
-    const DateEntry entry = parseDateEntry(url, today);
-    if (entry.isRefusal())
-        throw platform::Exception(entry.message.toStdString());
-    if (entry.kind == DateEntryKind::Date) {
-        startRun(std::make_unique<FetchRun>(DayWalk{entry.date, WalkDirection::Back, today, m_archiveBase},
-                                            fetchSettings(true)),
-                 RunKind::Asked, entry.date == today ? RunSource::Today : RunSource::Other);
+    const FetchEntry entry = readFetchEntry(EditURL->text(), today);
+    if (entry.day) {
+        startRun(runFor(entry, today, fetchSettings(true)), RunKind::Asked,
+                 *entry.day == today ? RunSource::Today : RunSource::Other);
         return;
     }
     // The last rates kept stand in for an empty grid's when the network cannot be reached.
-    startRun(std::make_unique<FetchRun>(url.toStdString(), fetchSettings(!hasRows())), RunKind::Asked,
-             !m_startURL.isEmpty() && url == m_startURL ? RunSource::StartURL : RunSource::Other);
+    startRun(runFor(entry, today, fetchSettings(!hasRows())), RunKind::Asked,
+             !m_startURL.isEmpty() && entry.url == m_startURL ? RunSource::StartURL : RunSource::Other);
 }
 
 FetchSettings TSelvoranForm::fetchSettings(bool keptStandIn) const

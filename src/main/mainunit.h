@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: Selvoran contributors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 
 // Selvoran's window unit. The window wires the pieces and holds them for its whole life:
@@ -37,6 +40,7 @@
 #include "main/bulletinrefresh.h"
 #include "main/bulletinwalk.h"
 #include "main/fetchcontroller.h"
+#include "main/fetchentry.h"
 #include "main/ratereader.h"
 #include "platform/data/table.h"
 #include "platform/text/formatsettings.h"
@@ -61,11 +65,6 @@ class DBGrid;
 class DBNavigator;
 class LinkLabel;
 } // namespace platform::ui
-
-/// The URL box's text as a URL to fetch: blanks at both ends dropped, the invisible ones a copy
-/// from a web page brings (no-break and zero-width spaces, word joiners, a byte-order mark)
-/// included.
-QString urlFromBox(const QString &text);
 
 /// The maker's home page that LabelHome opens (set at build time).
 QString homePageURL();

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: Selvoran contributors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 
 // How each currency's rates moved since the previous bulletin day: which way, by how much, and

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: Selvoran contributors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 
 // "Farklı kaydet…": the rate table saved as CSV or as an Excel workbook, by the file's suffix.

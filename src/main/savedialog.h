@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: Selvoran contributors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 
 // Where "Farklı kaydet…" offers to save, and the dialog that asks.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: Selvoran contributors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 
 // The rate table as an Excel workbook (.xlsx), written with libxlsxwriter, which no other header

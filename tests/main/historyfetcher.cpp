@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: Selvoran contributors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A range fetch in a process of its own, for the test that kills one in the middle: fetches the
 // history of USD from FROM to TO (YYYY-MM-DD) from the archive at BASE into the store STORE,
 // trusting the certificate authority in CA_FILE, over the program's own code (HistoryFetch and the

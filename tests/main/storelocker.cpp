@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: Selvoran contributors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Another Selvoran in the middle of a write, for the tests: opens the store named on the command
 // line, takes its write lock, says "locked" on its standard output, and holds the lock until its
 // standard input ends (or it is killed).

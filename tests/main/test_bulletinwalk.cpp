@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: Selvoran contributors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The rules of a dated fetch, without the network: which days a walk tries, how the archive's
 // answers count, what the user hears when no day has a bulletin; and which fetched bulletins are
 // kept, under which day.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: Selvoran contributors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The converter's sums, without a window: exact decimals, the rates of a bulletin taken from a
 // rate table, and the result line for each kind of conversion and each reason there is none.
 #include <optional>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: Selvoran contributors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A history's line and figures, apart from the window: per the newest day's unit, cut where a day
 // could not be fetched, and the figures line in words.
 #include <optional>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: Selvoran contributors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Documents a hostile or broken server may send, read by LoadRates into a table that already holds
 // the rows of an earlier load. Each must end in the transform message with the earlier rows kept,
 // or in a correct table; never in a crash, a file read from disk, or time and memory without bound.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: Selvoran contributors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // How a rate moved since the previous bulletin, and the words a cell's tooltip and screen readers
 // say about it.
 #include <optional>

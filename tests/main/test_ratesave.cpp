@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: Selvoran contributors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // "Farklı kaydet…" without a window: the format a name asks for, and the workbook read back by a
 // real reader (openpyxl, through tests/main/read-xlsx) after being written in a process whose
 // locale is Turkish or US English, as the program's is: rates and units must come back as

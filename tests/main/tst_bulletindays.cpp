@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: Selvoran contributors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Any day's bulletin in the window, headless: a day typed in the URL box is asked of an archive
 // on a loopback https server (the window's archive folder pointed at it, which makes it the
 // bank's stand-in), a weekend or holiday walks to the nearest bulletin, and the bulletins kept in a

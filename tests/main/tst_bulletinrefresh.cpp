@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: Selvoran contributors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A window that keeps itself current: the schedule of its looks for a newer bulletin (weekdays,
 // 15:30 to 17:30 in Istanbul, every 5 minutes, until the day's bulletin is on screen), walked
 // through on an injected clock; quiet looks at a loopback server whose bulletin changes, which

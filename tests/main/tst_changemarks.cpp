@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: Selvoran contributors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The marks of the rates' changes in the window, headless, against a loopback https archive (the
 // bank's stand-in): the rows come first, the previous bulletin day is looked for afterwards (in
 // the store, then in the archive, weekends passed over), and each rate cell that moved gets its

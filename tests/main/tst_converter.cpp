@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: Selvoran contributors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The converter window ("Çevirici"), headless: opened with Ctrl+K and the grid's "Çevir…" for the
 // current row's currency, worked from the keyboard alone, read as a screen reader reads it, its
 // line copied, and following each new bulletin the main window loads. No request leaves the

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: Selvoran contributors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A currency's history in its own window, headless, against a loopback stand-in for the bank's
 // archive (https, generated bulletins for every weekday): opening it from the main window, the
 // days it asks for and how many at once, a second opening that asks nothing, Esc in the middle,

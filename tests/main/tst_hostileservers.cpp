@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: Selvoran contributors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The fetch command against servers that misbehave, through the real window: each fetch ends in
 // the message a user should see (or in the rows of a valid document the server did deliver), with
 // the rows of the previous load kept, the button enabled, and the window able to fetch again.

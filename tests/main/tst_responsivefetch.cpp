@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: Selvoran contributors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The window while a fetch is under way, headless: it keeps running its event loop, shows that it
 // is busy and what the exchange is doing, starts no second run, keeps what the user types, and
 // cancels on Esc or when it is closed, telling the server by closing the connection. Loopback

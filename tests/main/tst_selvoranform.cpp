@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: Selvoran contributors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The window as a user meets it, headless: definition, start-up fetch, fetch command, messages,
 // grid, navigator, link and keyboard. A loopback server started here answers every request; the
 // initial URL reaches it only through http_proxy, and tests that do not need the start-up fetch

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: Selvoran contributors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The store of kept bulletins as the window meets it, headless, against a loopback https archive
 // (the bank's stand-in): a day read back from the store is the day fetched, to the last letter of
 // the grid, the bulletin label, the copy and the CSV; and a store that is damaged, locked by

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: Selvoran contributors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The window for people who do not use a mouse or do not see the screen, and under dark themes:
 // the whole focus cycle from the keyboard, what screen readers are told, and the window drawn
 // under a light and a dark palette. Headless, except accessibilityEvents: Qt sends accessibility

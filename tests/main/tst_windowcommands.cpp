@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: Selvoran contributors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The window's commands without a button, headless: the grid's context menu with the copy and
 // save commands and their shortcuts, the whole table on the clipboard and in a CSV file in both
 // locales (the file name asked of a stand-in for the file dialog), and the calendar that the URL

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: Selvoran contributors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A race ThreadSanitizer must report with the project's suppressions, or they hide Selvoran's own
 // races: a thread started from a handler that Qt's event loop runs writes a number, and a timer's
 // handler on the event loop's thread reads it once a flag says it is written. The flag is a

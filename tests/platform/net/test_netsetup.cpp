@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: Selvoran contributors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The network layer's set-up made ahead of the first exchange, on threads of its own, while
 // exchanges may already be starting on others.
 #include "platform/net/net.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: Selvoran contributors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The data controls as keyboard users, screen readers and dark themes meet them: leaving the grid
 // by Tab, the grid's accessible table (empty and filled), tooltips of cut-off cells, the link, the
 // navigator and the status label from the keyboard and through their accessible interfaces, and

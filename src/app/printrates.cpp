@@ -1,0 +1,166 @@
+// SPDX-FileCopyrightText: Selvoran contributors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "app/printrates.h"
+
+#include <exception>
+#include <memory>
+#include <optional>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QEventLoop>
+#include <QScopeGuard>
+
+#include "internet/internet.h"
+#include "main/bulletinkeeper.h"
+#include "main/bulletinstore.h"
+#include "main/legacycache.h"
+#include "main/fetchentry.h"
+#include "main/fetchrun.h"
+#include "main/rateexport.h"
+#include "main/rateprint.h"
+#include "main/ratesaddress.h"
+#include "main/ratetable.h"
+#include "platform/core/exception.h"
+#include "platform/data/table.h"
+#include "platform/net/net.h"
+#include "platform/text/formatsettings.h"
+
+#if !defined(SELVORAN_VERSION) || !defined(SELVORAN_APP_NAME)
+#error "SELVORAN_VERSION and SELVORAN_APP_NAME must come from the build"
+#endif
+
+namespace {
+
+// "selvoran: <message>" as one line on standard error.
+void complain(const QString &program, QString message)
+{
+    message.replace(u'\n', u' ');
+    std::fputs(QStringLiteral("%1: %2\n").arg(programName(program), message).toUtf8().constData(), stderr);
+}
+
+// Whether standard output is a regular file (a redirection to one), not a pipe or a terminal.
+bool stdoutIsFile()
+{
+    struct stat status{};
+    return fstat(STDOUT_FILENO, &status) == 0 && S_ISREG(status.st_mode);
+}
+
+// Writes `bytes` whole to standard output; false when a write or the flush fails (a full disk, a
+// closed descriptor).
+bool writeOut(const QByteArray &bytes)
+{
+    const auto size = static_cast<std::size_t>(bytes.size());
+    return std::fwrite(bytes.constData(), 1, size, stdout) == size && std::fflush(stdout) == 0;
+}
+
+// One fetch of `run`, on its worker, while this thread waits in an event loop for its end. As for
+// the window's runs, the run goes (its worker joined) within its finished() call, before Qt lets
+// go of the call the worker handed over.
+FetchRun::Outcome fetch(std::unique_ptr<FetchRun> run)
+{
+    QEventLoop loop;
+    FetchRun::Outcome outcome;
+    FetchRun &running = *run;
+    QObject::connect(&running, &FetchRun::finished, &loop, [&] {
+        outcome = run->takeOutcome();
+        run.reset();
+        loop.quit();
+    });
+    running.start();
+    loop.exec(); // finished() is queued, so it cannot come before the loop runs
+    return outcome;
+}
+
+// The rest of a print run, once the command line is known to be good; raises platform::Exception
+// with the reason there are no rates, and what ReadRates raises besides (running out of memory).
+int fetchAndPrint(const CommandLine &line, const QString &program)
+{
+    const platform::text::FormatSettings format = platform::text::feedFormat();
+    // Nothing is shown before the run: as for the window's empty grid, a run that fails on the
+    // connection brings the newest kept bulletin along.
+    // What goes wrong with the store is said on the standard error output; the rates are printed
+    // without it.
+    FetchSettings settings{InternetSession, format,
+                           std::make_shared<BulletinKeeper>(BulletinStore::defaultPath(), LegacyCache::defaultFolder(),
+                                                            [program](const QString &problem) { complain(program, problem); })};
+    settings.keptStandIn = true;
+    const QDate today = QDate::currentDate();
+    std::unique_ptr<FetchRun> run;
+    try {
+        run = runFor(readFetchEntry(line.start.value_or(QString::fromLatin1(kInitialURL)), today), today, settings);
+    } catch (const platform::Exception &refused) {
+        // Nothing could be asked for: an empty text, a day that does not exist or is still to come.
+        complain(program, QString::fromStdString(refused.message()));
+        return kBadUsage;
+    }
+    const std::optional<DayWalk> walk = run->walk();
+    FetchRun::Outcome outcome = fetch(std::move(run));
+    const std::optional<FetchFailure> failure = failureOf(outcome, walk);
+    RatesDocument rates;
+    ShownBulletin shown;
+    if (failure) {
+        // The window's rule for an empty grid: when the network cannot be reached, the last rates kept.
+        if (!failure->connection || !outcome.keptStandIn)
+            throw platform::Exception(failure->message);
+        rates = std::move(outcome.keptStandIn->rates);
+        shown = ShownBulletin{rates.bulletin, {}, true};
+        complain(program, QStringLiteral("%1 %2").arg(QString::fromUtf8(failure->message), bulletinText(shown)));
+    } else {
+        rates = std::move(*outcome.rates);
+        shown = ShownBulletin{rates.bulletin, {}, false};
+        if (walk && outcome.foundDay != walk->from)
+            shown.askedDay = walk->from;
+    }
+    if (rates.rows.empty())
+        throw platform::Exception("Belgede hiç kur yok!");
+    if (!writeOut(printedRates(rates, shown, line.format, stdoutIsFile())))
+        throw platform::Exception("Kurlar standart çıktıya yazılamadı!");
+    return kPrinted;
+}
+
+} // namespace
+
+QByteArray printedRates(const RatesDocument &rates, const ShownBulletin &shown, PrintFormat format, bool toFile)
+{
+    if (format == PrintFormat::Json)
+        return ratesJson(rates);
+    platform::data::Table table(kRateTableName);
+    DefineRateTable(table);
+    StoreRates(rates, table);
+    if (format == PrintFormat::Text)
+        return rateTableAligned(table, bulletinText(shown)).toUtf8();
+    QByteArray csv = rateTableCsv(table);
+    if (!toFile && csv.startsWith("\xEF\xBB\xBF"))
+        csv.remove(0, 3);
+    return csv;
+}
+
+int printRates(int argc, char *argv[])
+{
+    platform::net::GlobalInit internetLayer; // before any internet call, gone after the last
+    // No display is asked for: the core application object has none.
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral(SELVORAN_APP_NAME)); // the kept bulletins' folder
+    QCoreApplication::setApplicationVersion(QStringLiteral(SELVORAN_VERSION));
+    const QStringList arguments = QCoreApplication::arguments();
+    const QString program = arguments.value(0);
+    const CommandLine line = readCommandLine(arguments);
+    if (const std::optional<int> refused = refuseBadCommandLine(line, program))
+        return *refused;
+    // Without a session the run ends in the connection message, and the kept rates may stand in.
+    OpenInternetSession();
+    const auto closeSession = qScopeGuard([] { CloseInternetSession(); });
+    try {
+        return fetchAndPrint(line, program);
+    } catch (const platform::Exception &e) {
+        complain(program, QString::fromStdString(e.message()));
+    } catch (const std::exception &e) {
+        complain(program, QString::fromLocal8Bit(e.what()));
+    }
+    return kNoRates;
+}
