@@ -95,7 +95,7 @@ QDate rangeStart(HistoryRange range, QDate today)
 }
 
 HistoryWindow::HistoryWindow(std::string code, const QString &name, FetchSettings settings, QString archiveBase,
-                             QWidget *parent)
+                             QWidget *parent, HistoryRange range)
     : QWidget(parent, Qt::Window), m_code(std::move(code)), m_settings(std::move(settings)),
       m_archiveBase(std::move(archiveBase)), m_table("Gecmis"), m_source(defineHistoryTable(m_table))
 {
@@ -109,10 +109,12 @@ HistoryWindow::HistoryWindow(std::string code, const QString &name, FetchSetting
     };
     createControls(name);
     const QDate today = QDate::currentDate();
+    if (range == HistoryRange::Custom)
+        range = HistoryRange::Month;
     m_choosing = true;
-    RangeBox->setCurrentIndex(static_cast<int>(HistoryRange::Month));
+    RangeBox->setCurrentIndex(static_cast<int>(range));
     m_choosing = false;
-    showRange(rangeStart(HistoryRange::Month, today), today);
+    showRange(rangeStart(range, today), today);
 }
 
 HistoryWindow::~HistoryWindow()
