@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
 #include <QProgressBar>
@@ -169,8 +170,7 @@ void HistoryWindow::createControls(const QString &name)
     const QStringList titles = tableTitles();
     for (int column = 0; column < titles.size(); ++column)
         m_source.setColumnTitle(column, titles[column]);
-    HistoryGrid->setColumnWidth(0, 80);
-    HistoryGrid->setColumnWidth(1, 48);
+    HistoryGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     auto *split = new QSplitter(Qt::Vertical, this);
     split->addWidget(Chart);
     split->addWidget(HistoryGrid);
