@@ -54,9 +54,11 @@ HistoryChart::HistoryChart(QWidget *parent) : QChartView(parent)
     m_days->setTickCount(5);
     m_rates = new QValueAxis(m_chart);
     m_rates->setLabelFormat(QStringLiteral("%.4f"));
+    // The view owns the chart from here on. The axes go in after it is in the view's scene: a
+    // date axis added before is never drawn.
+    setChart(m_chart);
     m_chart->addAxis(m_days, Qt::AlignBottom);
     m_chart->addAxis(m_rates, Qt::AlignLeft);
-    setChart(m_chart); // the view owns the chart from here on
 
     m_marker = new QGraphicsEllipseItem(m_chart);
     m_marker->setRect(-3.5, -3.5, 7.0, 7.0);

@@ -13,6 +13,7 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
 #include <QProgressBar>
@@ -98,7 +99,7 @@ QDate rangeStart(HistoryRange range, QDate today)
 }
 
 HistoryWindow::HistoryWindow(std::string code, const QString &name, FetchSettings settings, QString archiveBase,
-                             QWidget *parent)
+                             QWidget *parent, HistoryRange range)
     : QWidget(parent, Qt::Window), m_code(std::move(code)), m_settings(std::move(settings)),
       m_archiveBase(std::move(archiveBase)), m_table("Gecmis"), m_source(defineHistoryTable(m_table))
 {
@@ -112,10 +113,12 @@ HistoryWindow::HistoryWindow(std::string code, const QString &name, FetchSetting
     };
     createControls(name);
     const QDate today = QDate::currentDate();
+    if (range == HistoryRange::Custom)
+        range = HistoryRange::Month;
     m_choosing = true;
-    RangeBox->setCurrentIndex(static_cast<int>(HistoryRange::Month));
+    RangeBox->setCurrentIndex(static_cast<int>(range));
     m_choosing = false;
-    showRange(rangeStart(HistoryRange::Month, today), today);
+    showRange(rangeStart(range, today), today);
 }
 
 HistoryWindow::~HistoryWindow()
@@ -170,8 +173,7 @@ void HistoryWindow::createControls(const QString &name)
     const QStringList titles = tableTitles();
     for (int column = 0; column < titles.size(); ++column)
         m_source.setColumnTitle(column, titles[column]);
-    HistoryGrid->setColumnWidth(0, 80);
-    HistoryGrid->setColumnWidth(1, 48);
+    HistoryGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     auto *split = new QSplitter(Qt::Vertical, this);
     split->addWidget(Chart);
     split->addWidget(HistoryGrid);

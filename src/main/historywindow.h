@@ -64,9 +64,9 @@ class HistoryWindow : public QWidget
 public:
     /// The history of the currency `code` named `name` ("ABD DOLARI"), over `settings` (the
     /// window's session, number format and keeper) and the archive at `archiveBase`. Its first
-    /// range (one month) is asked for at once.
+    /// range, `range` up to today (one month unless given), is asked for at once.
     HistoryWindow(std::string code, const QString &name, FetchSettings settings, QString archiveBase,
-                  QWidget *parent = nullptr);
+                  QWidget *parent = nullptr, HistoryRange range = HistoryRange::Month);
     ~HistoryWindow() override;
     HistoryWindow(const HistoryWindow &) = delete;
     HistoryWindow &operator=(const HistoryWindow &) = delete;

@@ -527,6 +527,15 @@ private slots:
         const QImage image = window->Chart->grab().toImage();
         QCOMPARE(QColor(image.pixel(2, 2)), palette.color(QPalette::Base));
         QVERIFY(platform::ui::contrastRatio(window->Chart->lineColour(), palette.color(QPalette::Base)) >= 3.0);
+        // Both axes are drawn, with their labels in readable ink: the days below the plot, the
+        // rates left of it.
+        const QRect plot = window->Chart->chart()->plotArea().toRect();
+        const double dpr = window->Chart->devicePixelRatio();
+        const auto scaled = [dpr](QRect r) { return QRect((QRectF(r).topLeft() * dpr).toPoint(), r.size() * dpr); };
+        const QRect days(plot.left(), plot.bottom() + 3, plot.width(), window->Chart->height() - plot.bottom() - 4);
+        const QRect rates(1, plot.top(), plot.left() - 3, plot.height());
+        QVERIFY2(testsupport::inkContrast(image.convertToFormat(QImage::Format_RGB32), scaled(days)) >= 3.0, "no day labels");
+        QVERIFY2(testsupport::inkContrast(image.convertToFormat(QImage::Format_RGB32), scaled(rates)) >= 3.0, "no rate labels");
         // The line is there, in its colour (or within the shading of its antialiased edge).
         const QColor line = window->Chart->lineColour();
         bool found = false;

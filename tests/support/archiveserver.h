@@ -20,7 +20,9 @@ namespace testsupport {
 
 /// A stand-in for the bank's archive on a loopback https server (the test authority's
 /// certificate): every weekday's path answers with a generated bulletin of that day, weekends and
-/// the holidays given answer 404, the failing days 503, each answer after a fixed delay. It counts
+/// the holidays given answer 404, the failing days 503, each answer after a fixed delay; a
+/// connection carries any number of requests, and answers go out without waiting (TCP_NODELAY),
+/// as a web server's do. It counts
 /// the exchanges under way at once, and can hold every answer until released. For the history
 /// window's tests and benchmark.
 class ArchiveServer

@@ -38,6 +38,9 @@ HttpServer::HttpServer(std::unique_ptr<httplib::Server> server, bool secure)
     m_server->Get(".*", [this](const httplib::Request &request, httplib::Response &response) {
         answer(request, response);
     });
+    // Each answer's pieces go out without waiting for the client's acknowledgement of the one
+    // before, as web servers send on kept-alive connections (set before the socket is made).
+    m_server->set_tcp_nodelay(true);
     const int port = m_server->bind_to_any_port("127.0.0.1");
     if (port <= 0)
         throw std::runtime_error("loopback HTTP server: no port to listen on");

@@ -53,7 +53,7 @@ struct Database::Impl
 {
     struct Close
     {
-        void operator()(sqlite3 *db) const noexcept { sqlite3_close_v2(db); }
+        void operator()(sqlite3 *connection) const noexcept { sqlite3_close_v2(connection); }
     };
     std::unique_ptr<sqlite3, Close> db;
     std::chrono::milliseconds busyTimeout{0};
