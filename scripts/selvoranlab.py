@@ -15,13 +15,15 @@ fixture-server and xwd2png tools):
   - program_env gives the program the screen and the server as its only proxy (for http and https)
     and the test authority as its trust store (SSL_CERT_FILE): the program's request for its
     initial URL lands on the server whatever the URL's host, so nothing reaches the internet; and
-    a cache folder of its own (XDG_CACHE_HOME), so the user's kept bulletins are never touched;
+    cache and data folders of its own (XDG_CACHE_HOME, XDG_DATA_HOME: the old cache files and the
+    store of kept bulletins), so the user's kept bulletins are never touched;
   - XwdImage reads pixels of an XWD file, live while Xvfb draws into it; write_png saves rows;
   - focus_window_under_pointer and press_keys give the window the keyboard and type a key or a
     chord on the screen through XTEST; keyboard_focus_window tells whether a window still has it.
 
 A script outside scripts/ imports it after putting that folder on sys.path.
 """
+import atexit
 import contextlib
 import ctypes
 import http.server
@@ -240,16 +242,21 @@ def write_png(path, rows):
         f.write(chunk(b"IEND", b""))
 
 
-def program_env(proxy_url, display, ca_file=None, cache_home=NO_CACHE_HOME, **variables):
+def program_env(proxy_url, display, ca_file=None, cache_home=NO_CACHE_HOME, data_home=None, **variables):
     """This process's environment for a program on display, with proxy_url as http_proxy and
     https_proxy and no other proxy variable in either case (no_proxy included), ca_file (when
     given) as the trust store through SSL_CERT_FILE, cache_home as XDG_CACHE_HOME (by default a
-    folder that cannot exist: nothing is kept, nothing found), plus variables."""
+    folder that cannot exist: no old cache files are found), data_home as XDG_DATA_HOME (by
+    default a new temporary folder, removed when this process ends: the program's store starts
+    empty), plus variables."""
+    if data_home is None:
+        data_home = tempfile.mkdtemp(prefix="selvoran-data-")
+        atexit.register(shutil.rmtree, data_home, True)
     env = {k: v for k, v in os.environ.items() if k.lower() not in PROXY_VARIABLES}
     env.pop("SSL_CERT_FILE", None)
     env.pop("SSL_CERT_DIR", None)
     env.update(DISPLAY=display, QT_QPA_PLATFORM="xcb", http_proxy=proxy_url, https_proxy=proxy_url,
-               XDG_CACHE_HOME=cache_home)
+               XDG_CACHE_HOME=cache_home, XDG_DATA_HOME=data_home)
     if ca_file:
         env["SSL_CERT_FILE"] = ca_file
     env.update(variables)
@@ -481,9 +488,10 @@ class Lab:
         return image
 
     def program_env(self, **variables):
-        """program_env for this lab's server, authority and screen, with the folder's "cache" as the
-        program's cache folder (its bulletins in cache/Selvoran)."""
+        """program_env for this lab's server, authority and screen, with the folder's "cache" and
+        "data" as the program's cache and data folders (its store in data/Selvoran)."""
         variables.setdefault("cache_home", self.path("cache"))
+        variables.setdefault("data_home", self.path("data"))
         return program_env(self.server.url, self.display, self.authority.ca_file, **variables)
 
     def wait_for_request(self, timeout):

@@ -46,7 +46,7 @@ int main(int argc, char *argv[])
 
     TSelvoranForm form;
     form.LoaderTimer->stop();
-    form.setCacheFolder(QString()); // measures the fetch, and keeps nothing in the user's cache
+    form.setStorePath(QString()); // measures the fetch, and keeps nothing in the user's store
     form.EditURL->setText(QString::fromStdString(url));
     form.show();
 

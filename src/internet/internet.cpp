@@ -230,6 +230,8 @@ int TRequest::execute(net::Handle session)
         flags |= net::flagSecure;
     if (!AutoRedirect)
         flags |= net::flagNoAutoRedirect;
+    if (KeepAlive)
+        flags |= net::flagKeepAlive;
     net::UniqueHandle request(net::openRequest(connection.get(), Values[slotMethod],
                                                Values[slotObject], Values[slotVersion], flags,
                                                Context));

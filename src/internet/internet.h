@@ -99,6 +99,10 @@ public:
     bool Secure = false;
     /// Let the internet layer follow redirects.
     bool AutoRedirect = true;
+    /// Go over a connection the session kept open from an earlier such exchange, when one to the
+    /// server is idle, and keep this one's open for the next (a series of exchanges with one
+    /// server: a range of bulletin days, say).
+    bool KeepAlive = false;
     /// The port written in the URL, 0 when it names none (then 443 when Secure, else 80).
     std::uint16_t Port = 0;
     /// The most body bytes the exchange may bring; 0 for no limit but the internet layer's own.

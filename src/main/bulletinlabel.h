@@ -19,6 +19,9 @@ struct ShownBulletin
     QDate askedDay;
     /// Loaded from the kept bulletins because the network could not be reached.
     bool keptCopy = false;
+    /// The bank's own bulletin, fetched from it (isBankAddress): its archive may be asked for the
+    /// bulletin before it.
+    bool fromBank = false;
 };
 
 /// "<date> (<number>)" for the bulletin a load recorded ("28.09.2026 (2026/182)"); the part

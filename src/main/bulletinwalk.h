@@ -33,6 +33,11 @@ struct DayWalk
     WalkDirection direction = WalkDirection::Back;             ///< where the nearest day is looked for
     QDate newest;                                              ///< the last day that may be tried: today
     QString archiveBase = QString::fromLatin1(kArchiveBaseURL); ///< the archive's folder (archiveURL)
+    /// Saturdays and Sundays are passed over without a look: the bank publishes no bulletin then.
+    bool weekdaysOnly = false;
+    /// Only the kept bulletins are looked in: a day the store knows nothing of ends the walk
+    /// without a bulletin, and nothing is asked of the archive.
+    bool keptOnly = false;
 };
 
 /// The days `walk` tries, in order: its first day, then one day at a time in its direction, at most

@@ -19,6 +19,7 @@
 #include <QWidget>
 
 #include "main/bulletindate.h"
+#include "main/ratesaddress.h"
 #include "main/windowcommands.h"
 #include "platform/core/exception.h"
 #include "platform/ui/errordisplay.h"
@@ -50,6 +51,20 @@ FetchController::~FetchController()
 {
     abandon();
 }
+
+namespace {
+
+// Whether the rates a run brought are the bank's own: fetched from it, or kept from its archive.
+bool fromBank(const FetchRun &run, const FetchRun::Outcome &outcome)
+{
+    // A kept day answered a walk without an exchange: it is the bank's if the archive walked is.
+    const std::string source = outcome.fromCache
+                                   ? archiveURL(outcome.foundDay, run.walk()->archiveBase).toStdString()
+                                   : outcome.url;
+    return isBankAddress(source, run.walk() ? run.walk()->archiveBase : run.settings().archiveBase);
+}
+
+} // namespace
 
 bool isNewerBulletin(const RatesDocument &candidate, const ShownBulletin &shown)
 {
@@ -136,6 +151,7 @@ void FetchController::finish()
     if (m_kind == RunKind::Asked && run->walk() && outcome.foundDay != run->walk()->from)
         shown.askedDay = run->walk()->from;
     rowsChanged = true;
+    shown.fromBank = fromBank(*run, outcome);
     m_receiver.showRates(*outcome.rates, shown);
     const bool userMoved = m_typedDuringRun || m_controls.window->focusWidget() != m_focusAtStart;
     if (!userMoved)
@@ -160,7 +176,7 @@ void FetchController::finishQuietly(FetchRun &run)
     if (!isNewerBulletin(*outcome.rates, shown))
         return;
     const auto show = qScopeGuard([this] { m_receiver.showBulletin(); });
-    m_receiver.showRates(*outcome.rates, ShownBulletin{outcome.rates->bulletin, {}, false});
+    m_receiver.showRates(*outcome.rates, ShownBulletin{outcome.rates->bulletin, {}, false, fromBank(run, outcome)});
 }
 
 // The clean-up of every run the user started: the button comes back, the busy state ends, the

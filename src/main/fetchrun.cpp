@@ -5,7 +5,8 @@
 
 #include <utility>
 
-#include "main/bulletincache.h"
+#include <QScopeGuard>
+
 #include "main/bulletindate.h"
 #include "main/keptrates.h"
 #include "platform/core/exception.h"
@@ -116,23 +117,35 @@ void FetchRun::fetchOnce(Outcome &outcome)
 
 void FetchRun::fetchWalk(Outcome &outcome)
 {
-    BulletinCache cache(m_settings.cacheFolder);
+    std::unique_ptr<BulletinStore> store = m_settings.keeper ? m_settings.keeper->openStore() : nullptr;
+    const auto reportProblem = qScopeGuard([&] {
+        if (store)
+            m_settings.keeper->report(store->problem());
+    });
     for (QDate day : walkDays(*m_walk)) {
         if (cancelled()) {
             outcome.cancelled = true;
             return;
         }
         m_dayTried = day.toJulianDay();
-        // A past bulletin never changes: a kept one answers without asking the bank again.
-        if (std::optional<KeptRates> kept = keptRates(cache, day, m_settings.format)) {
-            outcome = Outcome();
-            outcome.executeResult = 0;
-            outcome.body = std::move(kept->bytes);
-            outcome.rates = std::move(kept->rates);
-            outcome.foundDay = day;
-            outcome.fromCache = true;
-            return;
+        if (m_walk->weekdaysOnly && day.dayOfWeek() > Qt::Friday)
+            continue;
+        if (store) {
+            // A past bulletin never changes: a kept one answers without asking the bank again,
+            // and a day known to have none is not asked either.
+            if (std::optional<KeptRates> kept = keptRates(*store, day)) {
+                outcome = Outcome();
+                outcome.executeResult = 0;
+                outcome.rates = std::move(kept->rates);
+                outcome.foundDay = day;
+                outcome.fromCache = true;
+                return;
+            }
+            if (store->dayKept(day) == DayKept::NoBulletin)
+                continue;
         }
+        if (m_walk->keptOnly)
+            break;
         exchange(archiveURL(day, m_walk->archiveBase).toStdString(), outcome);
         if (outcome.cancelled)
             return;
@@ -144,6 +157,10 @@ void FetchRun::fetchWalk(Outcome &outcome)
         case DayAnswer::Failed:
             return;
         case DayAnswer::NotFound:
+            // Only the bank's own "not found" says the day has no bulletin; an error page served
+            // otherwise, or a 404 from another server, may come from anywhere on the way.
+            if (m_lastStatus == 404 && m_settings.keeper && isBankAddress(m_lastURL, m_walk->archiveBase))
+                m_settings.keeper->keepNoBulletin(day);
             break;
         }
     }
@@ -160,6 +177,7 @@ void FetchRun::exchange(const std::string &url, Outcome &outcome)
     outcome.cancelled = request.Cancelled();
     m_lastStatus = request.Response.StatusCode;
     m_lastURL = request.Response.URL;
+    outcome.url = m_lastURL;
     const platform::MemoryStream &content = request.Response.Content;
     outcome.bodyTooLarge = content.size() > kMaxRatesBody;
     if (outcome.cancelled || outcome.bodyTooLarge)
@@ -177,25 +195,23 @@ void FetchRun::exchange(const std::string &url, Outcome &outcome)
 
 void FetchRun::keep(const Outcome &outcome, QDate dayAsked) const
 {
-    if (!outcome.rates)
+    if (!outcome.rates || !m_settings.keeper)
         return;
     const FetchedFrom from{m_lastStatus, m_lastURL, dayAsked};
-    const QDate today = QDate::currentDate();
-    if (const std::optional<QDate> day = keptDayOf(*outcome.rates, from, m_settings.archiveBase, today)) {
-        BulletinCache cache(m_settings.cacheFolder);
-        keepBulletin(cache, *day, outcome.body, today); // a failure costs only the copy
-    }
+    if (const std::optional<QDate> day = keptDayOf(*outcome.rates, from, m_settings.archiveBase, QDate::currentDate()))
+        m_settings.keeper->keep(*day, *outcome.rates); // a failure costs only the copy
 }
 
 void FetchRun::readStandIn(Outcome &outcome) const
 {
-    if (!m_settings.keptStandIn || !outcome.failedOnConnection())
+    if (!m_settings.keptStandIn || !m_settings.keeper || !outcome.failedOnConnection())
         return;
-    BulletinCache cache(m_settings.cacheFolder);
+    const std::unique_ptr<BulletinStore> store = m_settings.keeper->openStore();
     if (m_walk)
-        outcome.keptStandIn = nearestKeptRates(cache, dayTried(), m_walk->direction, m_settings.format);
+        outcome.keptStandIn = nearestKeptRates(*store, dayTried(), m_walk->direction);
     else
-        outcome.keptStandIn = newestKeptRates(cache, m_settings.format);
+        outcome.keptStandIn = newestKeptRates(*store);
+    m_settings.keeper->report(store->problem());
 }
 
 std::optional<FetchFailure> failureOf(const FetchRun::Outcome &outcome, const std::optional<DayWalk> &walk)

@@ -17,6 +17,7 @@
 #include <QString>
 
 #include "internet/internet.h"
+#include "main/bulletinkeeper.h"
 #include "main/bulletinwalk.h"
 #include "main/keptrates.h"
 #include "main/ratereader.h"
@@ -29,7 +30,7 @@ struct FetchSettings
 {
     platform::net::Handle session = nullptr; ///< the internet session the exchanges go over
     platform::text::FormatSettings format;   ///< the number format rates are read with
-    QString cacheFolder;                     ///< where bulletins are kept (BulletinCache); empty: nowhere
+    std::shared_ptr<BulletinKeeper> keeper;  ///< where bulletins are kept and read; none: nowhere
     /// The bank's archive folder (or a stand-in for it): only documents from under it, over https,
     /// are kept (keptDayOf).
     QString archiveBase = QString::fromLatin1(kArchiveBaseURL);
@@ -40,10 +41,11 @@ struct FetchSettings
 
 /// The network half of one fetch, on a worker thread of its own, so the window's thread stays
 /// free. A run fetches either a URL, once, or a bulletin day (a DayWalk): each day of the walk is
-/// looked up among the kept bulletins first, then asked of the archive, until one has a bulletin,
-/// one fails, or the walk's days run out. A bulletin with rates that came from the bank (keptDayOf)
-/// is kept under its own day. A run that fails on the connection may read a kept bulletin to stand
-/// in for the rates it could not bring.
+/// looked up in the store first (a kept bulletin answers, a day recorded without one is passed
+/// over), then asked of the archive, until one has a bulletin, one fails, or the walk's days run
+/// out. A bulletin with rates that came from the bank (keptDayOf) is handed to the keeper under its
+/// own day, and so is a day the bank's archive answered "not found". A run that fails on the
+/// connection may read a kept bulletin to stand in for the rates it could not bring.
 ///
 /// Created, started, cancelled, read and destroyed on the owner's thread. The worker owns the
 /// exchanges and the outcome; it hands the outcome over under a mutex before finished() is queued
@@ -71,6 +73,8 @@ public:
         /// A failure of another kind (out of memory) in the worker, to be raised on the owner's thread.
         std::exception_ptr failure;
 
+        /// The URL the last exchange's answer came from, after any redirects; empty when none came.
+        std::string url;
         /// A dated run: the day whose bulletin was found (the day asked for, or the nearest one
         /// with a bulletin); null when none was found, and for a URL.
         QDate foundDay;
@@ -106,6 +110,8 @@ public:
     /// Outcome::cancelled set (unless the run had already come to an end).
     void cancel();
 
+    /// What the run was started with.
+    const FetchSettings &settings() const { return m_settings; }
     /// The dated run's walk; nothing for a run of a URL.
     const std::optional<DayWalk> &walk() const { return m_walk; }
     /// The host the URL (or the archive) names (the URL itself when it names none), for progress texts.
@@ -129,8 +135,8 @@ private:
     void fetchWalk(Outcome &outcome);
     /// One exchange for `url`: fills the exchange's part of `outcome` and reads its body.
     void exchange(const std::string &url, Outcome &outcome);
-    /// Keeps the body of `outcome` under its bulletin's day when keptDayOf allows it; `dayAsked`
-    /// is the archive day it was asked for, null for a URL.
+    /// Hands the rates of `outcome` to the keeper under its bulletin's day when keptDayOf allows
+    /// it; `dayAsked` is the archive day it was asked for, null for a URL.
     void keep(const Outcome &outcome, QDate dayAsked) const;
     /// Reads the kept bulletin that stands in for the rates into `outcome`, when the run failed on
     /// the connection and the settings ask for one.

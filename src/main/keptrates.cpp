@@ -4,11 +4,11 @@
 #include "main/keptrates.h"
 
 #include <algorithm>
+#include <algorithm>
 #include <utility>
 
 #include "main/bulletindate.h"
 #include "main/ratesaddress.h"
-#include "platform/core/exception.h"
 
 bool worthKeeping(const RatesDocument &rates)
 {
@@ -39,58 +39,26 @@ std::optional<QDate> keptDayOf(const RatesDocument &rates, const FetchedFrom &fr
     return day;
 }
 
-bool keepBulletin(BulletinCache &cache, QDate day, std::string_view bytes, QDate today)
+std::optional<KeptRates> keptRates(BulletinStore &store, QDate day, QDate today)
 {
-    for (QDate kept : cache.dates()) { // newest first
-        if (kept <= latestKeptDay(today))
-            break;
-        cache.remove(kept);
-    }
-    return cache.store(day, bytes);
-}
-
-std::optional<KeptRates> keptRates(BulletinCache &cache, QDate day, const platform::text::FormatSettings &format,
-                                   QDate today)
-{
-    std::optional<std::string> bytes = cache.load(day);
-    if (!bytes)
+    if (!day.isValid() || day > latestKeptDay(today))
         return std::nullopt;
-    try {
-        RatesDocument rates = ReadRates(*bytes, format);
-        // A file is used only when it is what its name says: that day's bulletin, of a day that
-        // may have one. Anything else under the name (put there by hand, say) goes.
-        if (worthKeeping(rates) && day <= latestKeptDay(today) && bulletinDate(rates.bulletin.tarih) == day)
-            return KeptRates{day, std::move(rates), std::move(*bytes)};
-    } catch (const platform::Exception &e) {
-        if (e.message() != kTransformError)
-            throw;
-    }
-    cache.remove(day);
-    return std::nullopt;
+    std::optional<RatesDocument> rates = store.load(day);
+    if (!rates || !worthKeeping(*rates))
+        return std::nullopt;
+    return KeptRates{day, std::move(*rates)};
 }
 
-std::optional<KeptRates> newestKeptRates(BulletinCache &cache, const platform::text::FormatSettings &format,
-                                         QDate today)
+std::optional<KeptRates> newestKeptRates(BulletinStore &store, QDate today)
 {
-    for (QDate day : cache.dates()) {
-        if (std::optional<KeptRates> kept = keptRates(cache, day, format, today))
-            return kept;
-    }
-    return std::nullopt;
+    const QDate newest = store.newestDay(latestKeptDay(today));
+    return newest.isValid() ? keptRates(store, newest, today) : std::nullopt;
 }
 
-std::optional<KeptRates> nearestKeptRates(BulletinCache &cache, QDate day, WalkDirection direction,
-                                          const platform::text::FormatSettings &format, QDate today)
+std::optional<KeptRates> nearestKeptRates(BulletinStore &store, QDate day, WalkDirection direction, QDate today)
 {
-    std::vector<QDate> days = cache.dates(); // newest first
-    if (direction == WalkDirection::Forward)
-        std::reverse(days.begin(), days.end());
-    for (QDate kept : days) {
-        const bool beyond = direction == WalkDirection::Back ? kept > day : kept < day;
-        if (beyond)
-            continue;
-        if (std::optional<KeptRates> rates = keptRates(cache, kept, format, today))
-            return rates;
-    }
-    return std::nullopt;
+    const QDate latest = latestKeptDay(today);
+    const QDate nearest = direction == WalkDirection::Back ? store.newestDay(std::min(day, latest))
+                                                           : store.oldestDay(day, latest);
+    return nearest.isValid() ? keptRates(store, nearest, today) : std::nullopt;
 }

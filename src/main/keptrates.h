@@ -4,29 +4,24 @@
 #pragma once
 
 // Which fetched bulletins are kept, and kept bulletins read back as rates. Only the bank's own
-// bulletins with rates are kept, each under its own day, so a kept file that does not read as one
-// (cut short, damaged, too large, written by something else, or under another day's name or a day
-// not yet come) is of no use: it is deleted on the way, without a word, and the caller goes on as
-// if it had never been there.
+// bulletins with rates are kept, each under its own day and never one of a day not yet come; what
+// the store holds is read back only for such a day.
 
 #include <optional>
-#include <string>
 #include <string_view>
 
 #include <QDate>
 #include <QString>
 
-#include "main/bulletincache.h"
+#include "main/bulletinstore.h"
 #include "main/bulletinwalk.h"
 #include "main/ratereader.h"
-#include "platform/text/formatsettings.h"
 
-/// The rates of a kept bulletin, and its bytes as they were kept.
+/// The rates of a kept bulletin.
 struct KeptRates
 {
     QDate day;
     RatesDocument rates;
-    std::string bytes;
 };
 
 /// Whether `rates`, read from a bulletin, is worth keeping: it carries at least one rate.
@@ -53,25 +48,16 @@ struct FetchedFrom
 std::optional<QDate> keptDayOf(const RatesDocument &rates, const FetchedFrom &from, const QString &archiveBase,
                                QDate today);
 
-/// Keeps `bytes` as the bulletin of `day` (BulletinCache::store), after letting go of kept files
-/// named after a day later than latestKeptDay(today): no bulletin of the bank's, they would count
-/// among the newest kept and push real ones out. Returns whether the bulletin is kept now.
-bool keepBulletin(BulletinCache &cache, QDate day, std::string_view bytes, QDate today);
+/// The kept bulletin of `day`; nothing when none is kept, it cannot be read, it holds no rates, or
+/// `day` is after latestKeptDay(today).
+std::optional<KeptRates> keptRates(BulletinStore &store, QDate day, QDate today = QDate::currentDate());
 
-/// The kept bulletin of `day` read with `format`; nothing when none is kept or it does not read as
-/// a rates document with rates of that very day, or `day` is after latestKeptDay(today), in which
-/// case its file is removed. Raises only what ReadRates raises besides the transform message
-/// (running out of memory).
-std::optional<KeptRates> keptRates(BulletinCache &cache, QDate day, const platform::text::FormatSettings &format,
-                                   QDate today = QDate::currentDate());
+/// The newest kept bulletin of a day no later than latestKeptDay(today); nothing when none can be
+/// read.
+std::optional<KeptRates> newestKeptRates(BulletinStore &store, QDate today = QDate::currentDate());
 
-/// The newest kept bulletin that reads (keptRates), older ones tried in turn; nothing when none does.
-std::optional<KeptRates> newestKeptRates(BulletinCache &cache, const platform::text::FormatSettings &format,
-                                         QDate today = QDate::currentDate());
-
-/// The kept bulletin nearest to `day` that reads (keptRates), `day` itself included: going `Back`,
-/// the newest one on or before it; going `Forward`, the oldest one on or after it. Nothing when
-/// none does.
-std::optional<KeptRates> nearestKeptRates(BulletinCache &cache, QDate day, WalkDirection direction,
-                                          const platform::text::FormatSettings &format,
+/// The kept bulletin nearest to `day`, `day` itself included: going `Back`, the newest one on or
+/// before it; going `Forward`, the oldest one on or after it; never one of a day after
+/// latestKeptDay(today). Nothing when none can be read.
+std::optional<KeptRates> nearestKeptRates(BulletinStore &store, QDate day, WalkDirection direction,
                                           QDate today = QDate::currentDate());

@@ -15,6 +15,7 @@
 #include <QClipboard>
 #include <QDBusConnection>
 #include <QCloseEvent>
+#include <QDebug>
 #include <QDesktopServices>
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -28,12 +29,16 @@
 #include <QUrl>
 
 #include "internet/internet.h"
-#include "main/bulletincache.h"
+#include "main/bulletinkeeper.h"
+#include "main/bulletinstore.h"
+#include "main/legacycache.h"
 #include "main/bulletindate.h"
+#include "main/changemarks.h"
 #include "main/conversion.h"
 #include "main/converterwindow.h"
 #include "main/datepopup.h"
 #include "main/fetchentry.h"
+#include "main/historywindow.h"
 #include "main/fetchrun.h"
 #include "main/rateexport.h"
 #include "main/ratesaddress.h"
@@ -114,7 +119,7 @@ QString homePageURL()
 
 TSelvoranForm::TSelvoranForm(QWidget *parent)
     : QWidget(parent), CDSKurlar(kRateTableName), DSKurlar(defineColumns(CDSKurlar)),
-      m_cacheFolder(BulletinCache::defaultFolder()), m_archiveBase(QString::fromLatin1(kArchiveBaseURL))
+      m_archiveBase(QString::fromLatin1(kArchiveBaseURL))
 {
     // The start-up timer runs from the moment the window's creation begins; its one tick is
     // handled by the event loop, so not before the window is shown.
@@ -133,6 +138,7 @@ TSelvoranForm::TSelvoranForm(QWidget *parent)
     DSKurlar.setObjectName(QStringLiteral("DSKurlar"));
 
     createControls();
+    setStorePath(BulletinStore::defaultPath(), LegacyCache::defaultFolder());
     platform::ui::centreWhenFirstShown(*this);
     // Decoding the icon's six images (up to 256 pixels) takes longer than drawing the whole
     // window: the window manager gets them just after the window's first paint, not before it.
@@ -142,7 +148,11 @@ TSelvoranForm::TSelvoranForm(QWidget *parent)
 
 TSelvoranForm::~TSelvoranForm()
 {
-    m_fetch->abandon(); // the run's exchange goes before the session it runs over
+    // The history windows' exchanges, and the runs', go before the session they run over.
+    qDeleteAll(findChildren<HistoryWindow *>(Qt::FindDirectChildrenOnly));
+    m_fetch->abandon();
+    m_marks->cancel();
+    m_keeper->silence();
     guarded([this] { FormDestroy(this); });
     // The grid and navigator (children, deleted after the members) must not reach the data
     // source or the table once these are gone.
@@ -228,6 +238,7 @@ void TSelvoranForm::createControls()
 
     m_commands = new WindowCommands(this, EditURL, DBGridKurlar);
     m_fetch = new FetchController(*this, FetchControls{this, EditURL, ButtonFetch, LabelBulletin, m_commands}, this);
+    m_marks = new ChangeMarks(DSKurlar, this);
     connect(m_commands->copyRow, &QAction::triggered, this,
             [this] { guarded([this] { QGuiApplication::clipboard()->setText(DBGridKurlar->currentRowText()); }); });
     connect(m_commands->copyAll, &QAction::triggered, this, [this] { guarded([this] { copyAllRates(); }); });
@@ -237,6 +248,8 @@ void TSelvoranForm::createControls()
             [this] { guarded([this] { stepBulletin(WalkDirection::Back); }); });
     connect(m_commands->nextBulletin, &QAction::triggered, this,
             [this] { guarded([this] { stepBulletin(WalkDirection::Forward); }); });
+    connect(m_commands->history, &QAction::triggered, this, [this] { guarded([this] { openHistory(); }); });
+    connect(DBGridKurlar, &QAbstractItemView::doubleClicked, this, [this] { guarded([this] { openHistory(); }); });
     connect(m_commands->focusURL, &QAction::triggered, this, [this] { guarded([this] { focusURLBox(); }); });
     m_refresh = new BulletinRefresh(this);
     connect(m_refresh, &BulletinRefresh::lookWanted, this, [this] { guarded([this] { lookForNewerBulletin(); }); });
@@ -296,7 +309,20 @@ void TSelvoranForm::ButtonFetchClick(QObject *)
 
 FetchSettings TSelvoranForm::fetchSettings(bool keptStandIn) const
 {
-    return FetchSettings{InternetSession, FeedFormat, m_cacheFolder, m_archiveBase, keptStandIn};
+    return FetchSettings{InternetSession, FeedFormat, m_keeper, m_archiveBase, keptStandIn};
+}
+
+void TSelvoranForm::setStorePath(const QString &path, const QString &legacyFolder)
+{
+    if (m_keeper)
+        m_keeper->silence();
+    // What goes wrong with the store is said once, on this thread, through the error display,
+    // and on the standard error output; the window goes on showing rates without it.
+    m_keeper = std::make_shared<BulletinKeeper>(path, legacyFolder, [this](const QString &problem) {
+        qWarning().noquote() << problem;
+        QMetaObject::invokeMethod(
+            this, [problem] { platform::ui::showError(problem); }, Qt::QueuedConnection);
+    });
 }
 
 void TSelvoranForm::startRun(std::unique_ptr<FetchRun> run, RunKind kind, RunSource source)
@@ -371,6 +397,14 @@ void TSelvoranForm::showRates(const RatesDocument &rates, const ShownBulletin &s
     // A step is the newest when it lands on today's bulletin.
     m_rowsSource = m_runSource == RunSource::Step && day != QDate::currentDate() ? RunSource::Other : m_runSource;
     m_refresh->follow(m_rowsSource != RunSource::Other, day.value_or(QDate()));
+    followChanges(rates);
+}
+
+// The rows are shown: how they moved since the previous bulletin follows, when it is found.
+void TSelvoranForm::followChanges(const RatesDocument &rates)
+{
+    const QDate day = bulletinDate(m_shown.bulletin.tarih).value_or(QDate());
+    m_marks->follow(rates, day, fetchSettings(false), m_archiveBase, m_shown.fromBank && m_marksAskArchive);
 }
 
 void TSelvoranForm::showBulletin()
@@ -431,6 +465,19 @@ void TSelvoranForm::openConverter()
     m_converter->activateWindow();
 }
 
+HistoryWindow *TSelvoranForm::openHistory()
+{
+    const int row = CDSKurlar.currentRow();
+    if (row < 0 || row >= CDSKurlar.rowCount())
+        return nullptr;
+    const std::string code = CDSKurlar.displayText(row, DovizKodu).toStdString();
+    const QString name = CDSKurlar.displayText(row, DovizCinsi);
+    auto *window = new HistoryWindow(code, name, fetchSettings(false), m_archiveBase, this);
+    window->setFont(font());
+    window->show();
+    return window;
+}
+
 void TSelvoranForm::pickDate()
 {
     if (fetchUnderWay() || QApplication::activeModalWidget() != nullptr)
@@ -478,6 +525,7 @@ void TSelvoranForm::closeEvent(QCloseEvent *event)
 {
     // The window goes at once; the exchange is abandoned, and its end shows nothing.
     cancelFetch();
+    m_marks->cancel();
     QWidget::closeEvent(event);
 }
 
@@ -519,4 +567,5 @@ void TSelvoranForm::LoadRates(std::string_view text)
     m_refresh->follow(false, QDate());
     const auto show = qScopeGuard([this] { showBulletin(); });
     StoreRates(document, CDSKurlar);
+    followChanges(document);
 }

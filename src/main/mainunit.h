@@ -7,10 +7,11 @@
 //
 //   EditURL --(ButtonFetchClick)--> a URL: one TRequest, over InternetSession --> body bytes
 //           \-> a day (bulletindate): a DayWalk (bulletinwalk) over the kept bulletins
-//                (BulletinCache) and the bank's archive --> the nearest day's body bytes
+//                (BulletinStore) and the bank's archive --> the nearest day's body bytes
 //   body --(ReadRates with FeedFormat)--> StoreRates --> CDSKurlar (platform::data::Table),
-//           and the bulletin shown (bulletinlabel) --> LabelBulletin; a body with rates from the
-//           bank (keptrates) is kept under its bulletin's day
+//           and the bulletin shown (bulletinlabel) --> LabelBulletin; rates from the bank
+//           (keptrates) are handed to the BulletinKeeper, which writes them into the store under
+//           their day
 //   CDSKurlar --(observer)--> DSKurlar (model adapter) --> DBGridKurlar and DBNavigator1
 //   CDSKurlar --(rateexport, ratesave)--> the clipboard, a CSV file or a workbook (WindowCommands:
 //           menus and shortcuts); --(conversion)--> the converter window, given each new sheet
@@ -18,14 +19,15 @@
 // A run's exchanges, its look into the kept bulletins and the reading of its body happen on a
 // worker thread (FetchRun), so the window keeps painting and answering; the run's life on the
 // window's thread (busy state, progress, Esc, the outcome turned into rows or a message, the kept
-// bulletin after a failure on an empty grid) is FetchController's, which hands the rows back here
-// in one go. One run at a time; Esc or closing the window cancels it. While the window shows the
-// newest bulletin (the start-up URL's, or today's day), BulletinRefresh says when to look for a
-// newer one, and the window looks with a quiet run that only ever brings a newer bulletin; a
-// WakeWatch on the system bus asks for a look when the machine wakes up or its network comes
-// back. Every handler that Qt calls
-// runs through the application's error display, so a raised platform::Exception is shown and the
-// window stays usable.
+// bulletin after a failure, read by the run's worker) is FetchController's, which hands the rows
+// back here in one go. One run at a time; Esc or closing the window cancels it. While the window
+// shows the newest bulletin (the start-up URL's, or today's day), BulletinRefresh says when to
+// look for a newer one, and the window looks with a quiet run that only ever brings a newer
+// bulletin; a WakeWatch on the system bus asks for a look when the machine wakes up or its network
+// comes back. Once rows are shown, ChangeMarks looks for the bulletin before them and marks how
+// each rate moved; the grid's row opens its currency's history (HistoryWindow). Every handler that
+// Qt calls runs through the application's error display, so a raised platform::Exception is shown
+// and the window stays usable.
 
 #include <functional>
 #include <memory>
@@ -45,6 +47,9 @@
 #include "platform/ui/datasource.h"
 #include "platform/ui/statuslabel.h"
 
+class BulletinKeeper;
+class ChangeMarks;
+class HistoryWindow;
 class ConverterWindow;
 class FetchRun;
 struct FetchSettings;
@@ -132,6 +137,9 @@ public:
     /// there, as a workbook for a .xlsx name and as CSV otherwise (saveRateTable); raises the
     /// save's message when it fails. Nothing happens when no name is chosen.
     void saveRatesAs();
+    /// Opens the history of the current row's currency in a window of its own (HistoryWindow) and
+    /// returns it; nothing without a current row.
+    HistoryWindow *openHistory();
     /// Opens the converter (or brings it to the front) for the current row's currency.
     void openConverter();
     /// The converter window, once opened; it follows every new table of rates.
@@ -162,14 +170,21 @@ public:
     /// A file dialog by default (askSavePath); tests put their own answer here.
     std::function<QString(QWidget *parent, const QString &suggested)> chooseSavePath;
 
-    /// The folder bulletins are kept in: the user's cache folder for the application unless set
-    /// (before the start-up fetch, to take part in it); empty keeps none.
-    void setCacheFolder(const QString &folder) { m_cacheFolder = folder; }
-    const QString &cacheFolder() const { return m_cacheFolder; }
+    /// The store bulletins are kept in: BulletinStore::defaultPath() unless set (before the
+    /// start-up fetch, to take part in it); an empty path keeps none. Old cache files are taken in
+    /// from `legacyFolder` (LegacyCache).
+    void setStorePath(const QString &path, const QString &legacyFolder = QString());
+    /// Who keeps the bulletins for the window and its runs.
+    const std::shared_ptr<BulletinKeeper> &keeper() const { return m_keeper; }
     /// The folder of the archive that dated fetches ask: the bank's unless set (a stand-in that
     /// answers the same paths, for tests). It is the bank's address for keeping too: only
     /// documents fetched over https from under it are kept (keptDayOf).
     void setArchiveBaseURL(const QString &url) { m_archiveBase = url; }
+    /// Whether the change marks may ask the bank's archive for the bulletin before the one shown
+    /// (they always look in the store): on unless set (off where a test counts a run's requests).
+    void setMarksAskArchive(bool ask) { m_marksAskArchive = ask; }
+    /// The marks of the rates' changes since the previous bulletin.
+    ChangeMarks *changeMarks() const { return m_marks; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -193,6 +208,7 @@ private:
     bool hasRows() const override;
     const ShownBulletin &shownBulletin() const override { return m_shown; }
     void showRates(const RatesDocument &rates, const ShownBulletin &shown) override;
+    void followChanges(const RatesDocument &rates);
     void showBulletin() override;
     void focusRows() override;
     void confirmKeptCopy() override;
@@ -202,9 +218,11 @@ private:
     RunSource m_runSource = RunSource::Other;  // the run under way's
     RunSource m_rowsSource = RunSource::Other; // the rows on screen's
     BulletinRefresh *m_refresh = nullptr;
-    QString m_cacheFolder;
+    std::shared_ptr<BulletinKeeper> m_keeper;
     QString m_archiveBase;
     WindowCommands *m_commands = nullptr;
     ConverterWindow *m_converter = nullptr;
     FetchController *m_fetch = nullptr;
+    ChangeMarks *m_marks = nullptr;
+    bool m_marksAskArchive = true;
 };

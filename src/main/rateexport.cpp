@@ -30,29 +30,34 @@ QStringList rowTexts(const platform::data::Table &table, int row,
                      QString (*guard)(const QString &, platform::data::FieldType))
 {
     QStringList fields;
-    for (const RateColumnDef &column : kRateColumns)
-        fields.append(guard(table.displayText(row, column.id), column.type));
+    for (int column = 0; column < table.fieldCount(); ++column)
+        fields.append(guard(table.displayText(row, column), table.field(column).type()));
     return fields;
 }
 
 } // namespace
 
-QString rateTableText(const platform::data::Table &table, const QString &bulletin)
+QString tableText(const platform::data::Table &table, const QStringList &titles, const QString &trailer)
 {
     QString text;
     const auto appendLine = [&text](const QStringList &fields) {
         text += fields.join(u'\t');
         text += u'\n';
     };
-    QStringList titleTexts = titles();
+    QStringList titleTexts = titles;
     for (QString &title : titleTexts)
         title = pasteCell(title, platform::data::FieldType::String);
     appendLine(titleTexts);
     for (int row = 0; row < table.rowCount(); ++row)
         appendLine(rowTexts(table, row, pasteCell));
-    if (!bulletin.isEmpty())
-        text += pasteCell(bulletin, platform::data::FieldType::String) + u'\n';
+    if (!trailer.isEmpty())
+        text += pasteCell(trailer, platform::data::FieldType::String) + u'\n';
     return text;
+}
+
+QString rateTableText(const platform::data::Table &table, const QString &bulletin)
+{
+    return tableText(table, titles(), bulletin);
 }
 
 QChar csvSeparator(const QLocale &locale)
@@ -73,6 +78,11 @@ QString csvField(const QString &value, QChar separator)
 
 QByteArray rateTableCsv(const platform::data::Table &table)
 {
+    return tableCsv(table, titles());
+}
+
+QByteArray tableCsv(const platform::data::Table &table, const QStringList &titles)
+{
     const QChar separator = csvSeparator(QLocale());
     QString text;
     const auto appendRecord = [&text, separator](const QStringList &fields) {
@@ -83,7 +93,7 @@ QByteArray rateTableCsv(const platform::data::Table &table)
         }
         text += u"\r\n";
     };
-    appendRecord(titles());
+    appendRecord(titles);
     for (int row = 0; row < table.rowCount(); ++row)
         appendRecord(rowTexts(table, row, guardFormula));
     return QByteArrayLiteral("\xEF\xBB\xBF") + text.toUtf8();
@@ -96,9 +106,14 @@ QString csvFileName(std::optional<QDate> bulletinDate)
     return QStringLiteral("kurlar-%1.csv").arg(bulletinDate->toString(u"yyyy-MM-dd"));
 }
 
-std::optional<QString> saveCsv(const QString &path, QByteArrayView csv)
+std::optional<QString> saveFile(const QString &path, QByteArrayView bytes)
 {
-    if (!writeFileAtomically(path, csv))
+    if (!writeFileAtomically(path, bytes))
         return std::nullopt;
     return QStringLiteral("Dosya kaydedilemedi: %1").arg(QDir::toNativeSeparators(path));
+}
+
+std::optional<QString> saveCsv(const QString &path, QByteArrayView csv)
+{
+    return saveFile(path, csv);
 }

@@ -14,12 +14,21 @@
 #include <QChar>
 #include <QDate>
 #include <QString>
+#include <QStringList>
 
 class QLocale;
 
 namespace platform::data {
 class Table;
 }
+
+/// A whole table (each of its fields a column, in order) as text to paste into a spreadsheet: the
+/// `titles`, then one line per row, then `trailer` on a line of its own, left out when empty; as
+/// rateTableText says.
+QString tableText(const platform::data::Table &table, const QStringList &titles, const QString &trailer);
+
+/// A whole table as a CSV file's bytes, with `titles` as its first record; as rateTableCsv says.
+QByteArray tableCsv(const platform::data::Table &table, const QStringList &titles);
 
 /// The whole rate table (`table`, as DefineRateTable makes it) as text to paste into a
 /// spreadsheet: the column titles, then one line per row, fields separated by tabs, then
@@ -45,6 +54,10 @@ QByteArray rateTableCsv(const platform::data::Table &table);
 /// The file name offered for the CSV of the bulletin of `bulletinDate`: kurlar-2026-09-28.csv;
 /// kurlar.csv when the bulletin has no (valid) day.
 QString csvFileName(std::optional<QDate> bulletinDate);
+
+/// Saves `bytes` as the file `path`, whole or not at all (writeFileAtomically). Returns nothing on
+/// success, otherwise the Turkish message to show, which names the file.
+std::optional<QString> saveFile(const QString &path, QByteArrayView bytes);
 
 /// Saves `csv` as the file `path`, whole or not at all (writeFileAtomically): a failed save
 /// leaves no partial file, and a file that was there stays as it was. Returns nothing on

@@ -48,6 +48,8 @@ WindowCommands::WindowCommands(QWidget *window, QLineEdit *urlBox, QAbstractItem
                                   Qt::WindowShortcut, "PreviousBulletin");
     nextBulletin = newCommand(window, QStringLiteral("Sonraki bülten"), QKeySequence(Qt::ALT | Qt::Key_Right),
                               Qt::WindowShortcut, "NextBulletin");
+    history = newCommand(grid, QStringLiteral("Geçmiş…"), QKeySequence(Qt::CTRL | Qt::Key_H), Qt::WidgetShortcut,
+                         "History");
     focusURL = newCommand(window, QStringLiteral("Adres kutusuna git"), QKeySequence(Qt::CTRL | Qt::Key_L),
                           Qt::WindowShortcut, "FocusURL");
     focusURL->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_L), QKeySequence(Qt::Key_F6)});
@@ -61,7 +63,7 @@ WindowCommands::WindowCommands(QWidget *window, QLineEdit *urlBox, QAbstractItem
 
 void WindowCommands::setRowsAvailable(bool available)
 {
-    for (QAction *action : {copyRow, copyAll, saveAs, convert})
+    for (QAction *action : {copyRow, copyAll, saveAs, convert, history})
         action->setEnabled(available);
 }
 
@@ -79,6 +81,7 @@ QMenu *WindowCommands::openGridMenu(QPoint pos)
     menu->addSeparator();
     menu->addAction(saveAs);
     menu->addSeparator();
+    menu->addAction(history);
     menu->addAction(convert);
     // The request comes in the viewport's coordinates when it comes from the mouse.
     return openMenu(menu, m_grid->viewport(), pos);

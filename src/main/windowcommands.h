@@ -16,7 +16,8 @@ class QWidget;
 /// menus that show them with their shortcuts.
 ///   grid:     "Satırı kopyala" (Ctrl+C, in the grid), "Tümünü kopyala" (Ctrl+Shift+C) and
 ///             "Farklı kaydet…" (Ctrl+S) and "Çevir…" (Ctrl+K, the converter for the current row's
-///             currency), all three anywhere in the window;
+///             currency), all three anywhere in the window, and "Geçmiş…" (Ctrl+H, in the grid:
+///             the current row's history);
 ///   URL box:  its own edit commands, then "Tarih seç…" (Ctrl+D, anywhere in the window);
 ///   no menu:  the previous and the next bulletin (Alt+Left, Alt+Right), and the URL box with its
 ///             text selected (Ctrl+L, F6), anywhere in the window.
@@ -37,8 +38,9 @@ public:
     QAction *previousBulletin = nullptr;
     QAction *nextBulletin = nullptr;
     QAction *focusURL = nullptr;
+    QAction *history = nullptr;
 
-    /// Enables the copy, save and convert commands while the table has rows.
+    /// Enables the copy, save, convert and history commands while the table has rows.
     void setRowsAvailable(bool available);
     /// Disables the commands that start a fetch (the calendar, the bulletin steps) while one runs.
     void setFetching(bool fetching);

@@ -4,12 +4,15 @@
 #include "internet/internet.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include <gtest/gtest.h>
 #include "support/httpserver.h"
@@ -220,6 +223,61 @@ TEST_F(InternetTest, BodiesArriveByteExact)
     EXPECT_EQ(fetch(empty, HttpServerEnvironment::url("/empty")), 0);
     EXPECT_EQ(empty.Response.GetContentText(), "");
     EXPECT_NE(empty.Response.RawHeaders.find("HTTP/1.1 200 OK\r\n"), std::string::npos);
+}
+
+// A session keeps the connections of exchanges that ask for it open for the next ones: exchanges
+// one after another go over one connection, exchanges at once on several threads each over one of
+// their own, which they keep.
+TEST_F(InternetTest, ConnectionsAreKeptAliveForTheNextExchanges)
+{
+    const auto connectionsOf = [](const std::vector<HttpServer::Request> &requests) {
+        std::set<int> ports;
+        for (const HttpServer::Request &request : requests)
+            ports.insert(request.remotePort);
+        return ports.size();
+    };
+    HttpServer server;
+    server.answerWith(200, "<Tarih_Date/>");
+    for (int i = 0; i < 5; ++i) {
+        TRequest request;
+        request.KeepAlive = true;
+        ASSERT_EQ(fetch(request, server.url("/kurlar/" + std::to_string(i) + ".xml")), 0);
+    }
+    EXPECT_EQ(server.requests().size(), 5U);
+    EXPECT_EQ(connectionsOf(server.requests()), 1U);
+    // Without asking for it, an exchange has a connection of its own.
+    for (int i = 0; i < 2; ++i) {
+        TRequest request;
+        ASSERT_EQ(fetch(request, server.url("/kurlar/own.xml")), 0);
+    }
+    EXPECT_EQ(connectionsOf(server.requests()), 3U);
+
+    HttpServer four;
+    four.answerWith(200, "<Tarih_Date/>");
+    std::vector<std::thread> threads;
+    std::atomic<int> failed{0};
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 4; ++i) { // the server keeps a connection for five requests at most
+                TRequest request;
+                request.KeepAlive = true;
+                failed += fetch(request, four.url("/kurlar/x.xml")) != 0;
+            }
+        });
+    for (std::thread &thread : threads)
+        thread.join();
+    EXPECT_EQ(failed.load(), 0);
+    EXPECT_EQ(four.requests().size(), 16U);
+    EXPECT_LE(connectionsOf(four.requests()), 8U); // four at once, each kept for the next one or more
+
+    // Another session starts with connections of its own.
+    CloseInternetSession();
+    ASSERT_TRUE(OpenInternetSession());
+    TRequest again;
+    again.KeepAlive = true;
+    ASSERT_EQ(fetch(again, server.url("/kurlar/again.xml")), 0);
+    EXPECT_EQ(connectionsOf(server.requests()), 4U);
+    CloseInternetSession(); // its kept connections close, and the servers need not wait for them
 }
 
 TEST_F(InternetTest, ErrorStatusBodyIsKept)

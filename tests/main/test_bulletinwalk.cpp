@@ -2,8 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // The rules of a dated fetch, without the network: which days a walk tries, how the archive's
-// answers count, what the user hears when no day has a bulletin; and kept bulletins read back as
-// rates, a damaged one removed on the way.
+// answers count, what the user hears when no day has a bulletin; and which fetched bulletins are
+// kept, under which day.
 #include <optional>
 #include <ostream>
 #include <string>
@@ -12,14 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 
 #include "main/bulletinwalk.h"
 #include "main/keptrates.h"
 #include "main/ratesaddress.h"
-#include "platform/text/formatsettings.h"
 
 void PrintTo(const QDate &date, std::ostream *os)
 {
@@ -105,116 +101,6 @@ TEST(NothingFoundMessage, NamesTheDaysTriedOrSaysThereIsNoNewerBulletin)
     EXPECT_EQ(nothingFoundMessage({kToday.addDays(1), D::Forward, kToday, {}}), QStringLiteral("Daha yeni bir bülten yok!"));
     EXPECT_EQ(nothingFoundMessage({QDate(1996, 1, 3), D::Back, kToday, {}}),
               QStringLiteral("01.01.1996 – 03.01.1996 arasında bülten bulunamadı!"));
-}
-
-std::string bulletinOf(QDate day, bool withRates = true)
-{
-    std::string text = "<Tarih_Date Tarih=\"" + day.toString(u"dd.MM.yyyy").toStdString() + "\" Bulten_No=\"2026/1\">";
-    if (withRates)
-        text += "<Currency CurrencyCode=\"USD\"><Unit>1</Unit><ForexBuying>48.9</ForexBuying></Currency>";
-    return text + "</Tarih_Date>";
-}
-
-class KeptRatesTest : public testing::Test
-{
-protected:
-    void SetUp() override { ASSERT_TRUE(m_folder.isValid()); }
-    QString path(QDate day) const { return QDir(m_folder.path()).filePath(BulletinCache::fileNameOf(day)); }
-
-    QTemporaryDir m_folder;
-    BulletinCache m_cache{m_folder.path()};
-    platform::text::FormatSettings m_format = platform::text::feedFormat();
-};
-
-// A kept bulletin reads back as rates; one that does not read, or carries no rate, is removed
-// and counts as never kept.
-TEST_F(KeptRatesTest, ReadsAKeptBulletinAndRemovesOneThatDoesNotRead)
-{
-    const QDate good(2026, 9, 25);
-    ASSERT_TRUE(m_cache.store(good, bulletinOf(good)));
-    const std::optional<KeptRates> kept = keptRates(m_cache, good, m_format, kToday);
-    ASSERT_TRUE(kept);
-    EXPECT_EQ(kept->day, good);
-    EXPECT_EQ(kept->bytes, bulletinOf(good));
-    EXPECT_EQ(kept->rates.bulletin.tarih, "25.09.2026");
-    EXPECT_EQ(kept->rates.rows.size(), 1U);
-
-    // Each under the name of `day`; kToday is today.
-    const QDate day(2026, 9, 24);
-    const QDate future = kToday.addDays(2);
-    const struct
-    {
-        const char *name;
-        QDate day;
-        std::string bytes;
-    } unusable[] = {
-        {"cut short", day, bulletinOf(day).substr(0, 60)},
-        {"not XML", day, "\x1f\x8b\x08 gzip"},
-        {"no rates", day, bulletinOf(day, false)},
-        {"an HTML page", day, "<html><body>Sayfa bulunamadı</body></html>"},
-        {"another day's bulletin", day, bulletinOf(day.addDays(-1))},
-        {"a bulletin without a day", day, "<Tarih_Date><Currency CurrencyCode=\"USD\"><Unit>1</Unit></Currency></Tarih_Date>"},
-        {"a day after tomorrow", future, bulletinOf(future)},
-        {"a bulletin over the size cap", day, bulletinOf(day) + std::string(kMaxRatesBody, ' ')},
-    };
-    for (const auto &u : unusable) {
-        ASSERT_TRUE(m_cache.store(u.day, u.bytes)) << u.name;
-        EXPECT_FALSE(keptRates(m_cache, u.day, m_format, kToday)) << u.name;
-        EXPECT_FALSE(QFile::exists(path(u.day))) << u.name;
-    }
-    EXPECT_FALSE(keptRates(m_cache, QDate(2026, 9, 23), m_format, kToday)); // never kept
-    EXPECT_TRUE(QFile::exists(path(good)));
-
-    // Tomorrow's is read: the bank's clock may be ahead of this one.
-    const QDate tomorrow = kToday.addDays(1);
-    ASSERT_TRUE(m_cache.store(tomorrow, bulletinOf(tomorrow)));
-    EXPECT_TRUE(keptRates(m_cache, tomorrow, m_format, kToday));
-}
-
-// The newest bulletin that reads is the one shown offline; newer ones that do not read go.
-TEST_F(KeptRatesTest, NewestSkipsAndRemovesWhatDoesNotRead)
-{
-    EXPECT_FALSE(newestKeptRates(m_cache, m_format, kToday));
-    const QDate older(2026, 9, 24);
-    const QDate good(2026, 9, 25);
-    const QDate damaged(2026, 9, 28);
-    const QDate empty(2026, 9, 29);
-    ASSERT_TRUE(m_cache.store(older, bulletinOf(older)));
-    ASSERT_TRUE(m_cache.store(good, bulletinOf(good)));
-    ASSERT_TRUE(m_cache.store(damaged, bulletinOf(damaged).substr(0, 40)));
-    ASSERT_TRUE(m_cache.store(empty, ""));
-    // Shown at every offline start before, and never let go: a bulletin of a day not yet come.
-    const QDate farAway(2099, 1, 1);
-    ASSERT_TRUE(m_cache.store(farAway, bulletinOf(farAway)));
-
-    const std::optional<KeptRates> newest = newestKeptRates(m_cache, m_format, kToday);
-    ASSERT_TRUE(newest);
-    EXPECT_EQ(newest->day, good);
-    EXPECT_EQ(m_cache.dates(), (std::vector<QDate>{good, older}));
-}
-
-// Files named after a day not yet come are let go before a bulletin is kept: they would count
-// among the sixty newest and push real bulletins out, and no walk ever reads them.
-TEST_F(KeptRatesTest, KeepingLetsFilesOfDaysNotYetComeGo)
-{
-    const QDate tomorrow = kToday.addDays(1);
-    const QDate later = kToday.addDays(2);
-    const QDate farAway(2099, 1, 1);
-    for (QDate day : {tomorrow, later, farAway})
-        ASSERT_TRUE(m_cache.store(day, bulletinOf(day)));
-    // Sixty in all: the cache is full.
-    const int past = BulletinCache::kKeptCount - 3;
-    for (int i = 1; i <= past; ++i)
-        ASSERT_TRUE(m_cache.store(kToday.addDays(-i), bulletinOf(kToday.addDays(-i))));
-
-    EXPECT_TRUE(keepBulletin(m_cache, kToday, bulletinOf(kToday), kToday));
-    const std::vector<QDate> kept = m_cache.dates();
-    ASSERT_EQ(kept.size(), std::size_t(past + 2));
-    EXPECT_EQ(kept.front(), tomorrow); // the bank's clock may be ahead of this one
-    EXPECT_EQ(kept[1], kToday);
-    EXPECT_EQ(kept.back(), kToday.addDays(-past)); // the oldest real one stays
-    EXPECT_FALSE(QFile::exists(path(farAway)));
-    EXPECT_FALSE(QFile::exists(path(later)));
 }
 
 // Only the bank's own bulletins are kept: from under its archive folder, over https, after

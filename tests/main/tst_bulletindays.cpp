@@ -4,8 +4,8 @@
 // Any day's bulletin in the window, headless: a day typed in the URL box is asked of an archive
 // on a loopback https server (the window's archive folder pointed at it, which makes it the
 // bank's stand-in), a weekend or holiday walks to the nearest bulletin, and the bulletins kept in a
-// temporary cache folder answer a past day without a request and stand in for the rates when the
-// network cannot be reached. Only the stand-in's bulletins are kept; other servers' are shown.
+// store in a temporary folder answer a past day without a request and stand in for the rates when
+// the network cannot be reached. Only the stand-in's bulletins are kept; other servers' are shown.
 #include <chrono>
 #include <map>
 #include <memory>
@@ -23,7 +23,8 @@
 #include <QtTest>
 
 #include "app/startup.h"
-#include "main/bulletincache.h"
+#include "main/bulletinkeeper.h"
+#include "main/bulletinstore.h"
 #include "main/bulletindate.h"
 #include "main/mainunit.h"
 #include "main/ratesaddress.h"
@@ -140,10 +141,9 @@ QStringList pathsOf(const QStringList &days)
     return paths;
 }
 
-QByteArray readFile(const QString &path)
+RatesDocument ratesOf(const std::string &bytes)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return ReadRates(bytes, platform::text::feedFormat());
 }
 
 } // namespace
@@ -155,15 +155,18 @@ class TestBulletinDays : public QObject
 private:
     ShownErrors m_shown;
     std::unique_ptr<HttpServer> m_archive;
-    std::unique_ptr<QTemporaryDir> m_cacheFolder;
+    std::unique_ptr<QTemporaryDir> m_storeFolder;
 
-    QString keptPath(QDate date) const
-    {
-        return QDir(m_cacheFolder->path()).filePath(BulletinCache::fileNameOf(date));
-    }
+    QString storePath() const { return m_storeFolder->filePath(QStringLiteral("bulletins.sqlite")); }
     void keep(QDate date, const std::string &bytes)
     {
-        QVERIFY(BulletinCache(m_cacheFolder->path()).store(date, bytes));
+        QVERIFY(BulletinStore(storePath()).store(date, ratesOf(bytes)));
+    }
+    // The days kept once the window's keeper has written all it was handed.
+    std::vector<QDate> keptDays(const TSelvoranForm &form) const
+    {
+        form.keeper()->waitUntilWritten();
+        return BulletinStore(storePath()).dates();
     }
 
     // A window on the loopback archive and the test's cache folder, its start-up fetch stopped.
@@ -171,7 +174,8 @@ private:
     {
         auto form = std::make_unique<TSelvoranForm>();
         form->LoaderTimer->stop();
-        form->setCacheFolder(m_cacheFolder->path());
+        form->setStorePath(storePath());
+        form->setMarksAskArchive(false); // the requests counted here are the runs' own
         form->setArchiveBaseURL(QString::fromStdString(m_archive->url(kArchiveFolder)));
         return form;
     }
@@ -199,14 +203,14 @@ private slots:
     {
         m_shown.clear();
         m_archive = std::make_unique<HttpServer>(TestCertificates::get());
-        m_cacheFolder = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_cacheFolder->isValid());
+        m_storeFolder = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_storeFolder->isValid());
         QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
     }
     void cleanup()
     {
         m_archive.reset();
-        m_cacheFolder.reset();
+        m_storeFolder.reset();
     }
 
     // A day without a bulletin walks back to the nearest one, up to 15 days; a failure that is
@@ -285,7 +289,7 @@ private slots:
             QCOMPARE(m_shown.texts(), QStringList{message});
             QCOMPARE(form->LabelBulletin->text(), u"Bülten: 02.10.2026 (2026/186)"_qs);
             QCOMPARE(columnTexts(form->DSKurlar, 3).value(0), u"40,0000"_qs);
-            QCOMPARE(BulletinCache(m_cacheFolder->path()).dates(), std::vector<QDate>());
+            QCOMPARE(keptDays(*form), std::vector<QDate>());
             return;
         }
         QCOMPARE(m_shown.texts(), QStringList());
@@ -293,12 +297,12 @@ private slots:
         QCOMPARE(columnTexts(form->DSKurlar, 0), (QStringList{u"USD"_qs, u"EUR"_qs}));
         QCOMPARE(columnTexts(form->DSKurlar, 3).value(0), u"48,9008"_qs);
         const QDate found = day(tried.last());
-        QCOMPARE(BulletinCache(m_cacheFolder->path()).dates(), std::vector<QDate>{found});
-        QCOMPARE(readFile(keptPath(found)).toStdString(), bulletinOf(found, numberOf(found)));
+        QCOMPARE(keptDays(*form), std::vector<QDate>{found});
+        QCOMPARE(BulletinStore(storePath()).load(found)->bulletin.bultenNo, numberOf(found));
     }
 
     // A past bulletin never changes: a kept one answers its day, on its own or at the end of a
-    // walk, without a request. One that does not read is replaced from the network.
+    // walk, without a request; and a day the bank's archive had none for is not asked again.
     void keptDayAnsweredWithoutARequest()
     {
         const QDate friday(2026, 9, 25);
@@ -315,13 +319,13 @@ private slots:
         QCOMPARE(targets(*m_archive), pathsOf({u"27.09.2026"_qs, u"26.09.2026"_qs}));
         QCOMPARE(form->LabelBulletin->text(), u"Bülten: 25.09.2026 (2026/180) — 27.09.2026 tatil"_qs);
 
-        // Damaged on disk: removed, asked again, kept anew.
-        keep(friday, bulletinOf(friday, "2026/180").substr(0, 100));
-        fetch(*form, u"25.9.2026"_qs);
+        // The weekend's "not found" is kept (both days are old enough): the same walk again
+        // asks nothing.
+        form->keeper()->waitUntilWritten();
+        fetch(*form, u"27.09.2026"_qs);
+        QCOMPARE(targets(*m_archive).size(), 2);
+        QCOMPARE(form->LabelBulletin->text(), u"Bülten: 25.09.2026 (2026/180) — 27.09.2026 tatil"_qs);
         QCOMPARE(m_shown.texts(), QStringList());
-        QCOMPARE(targets(*m_archive).mid(2), pathsOf({u"25.09.2026"_qs}));
-        QCOMPARE(columnTexts(form->DSKurlar, 3).value(0), u"48,9008"_qs);
-        QCOMPARE(readFile(keptPath(friday)).toStdString(), bulletinOf(friday, numberOf(friday)));
     }
 
     // A plain URL is fetched once, as before, and the bank's bulletin is kept under its own day.
@@ -335,7 +339,8 @@ private slots:
         fetch(*form, QString::fromStdString(m_archive->url("/kurlar/today.xml")));
         QCOMPARE(targets(*m_archive), QStringList{u"/kurlar/today.xml"_qs});
         QCOMPARE(form->LabelBulletin->text(), u"Bülten: 28.09.2026 (2026/182)"_qs);
-        QCOMPARE(readFile(keptPath(monday)).toStdString(), bulletinOf(monday, "2026/182"));
+        QCOMPARE(keptDays(*form), std::vector<QDate>{monday});
+        QCOMPARE(BulletinStore(storePath()).load(monday)->bulletin.bultenNo, "2026/182");
 
         // A 404 for a URL is what it always was: the page is no document, and nothing is walked.
         m_archive->answerWith(404, "<html><body>Yok</body></html>", "text/html");
@@ -398,7 +403,7 @@ private slots:
         fetch(*form, typed.isEmpty() ? url : typed);
         QCOMPARE(m_shown.texts(), QStringList());
         QCOMPARE(columnTexts(form->DSKurlar, 3).value(0), u"12,5000"_qs); // shown all the same
-        QCOMPARE(BulletinCache(m_cacheFolder->path()).dates(), kept ? std::vector<QDate>{tarih} : std::vector<QDate>());
+        QCOMPARE(keptDays(*form), kept ? std::vector<QDate>{tarih} : std::vector<QDate>());
         if (kept || tarih > QDate::currentDate())
             return;
 
@@ -491,12 +496,14 @@ private slots:
         QCOMPARE(form->LabelBulletin->text(), u"Bülten: 28.09.2026 (2026/0928)"_qs);
         QCOMPARE(targets(*m_archive).mid(1), pathsOf({u"26.09.2026"_qs, u"27.09.2026"_qs, u"28.09.2026"_qs}));
 
-        // From the grid as well; 25.09 is kept by now, so only the weekend is asked.
+        // From the grid as well; 25.09 is kept by now, and the weekend is known to have none, so
+        // nothing is asked.
+        form->keeper()->waitUntilWritten();
         form->DBGridKurlar->setFocus();
         press(Qt::Key_Left);
         QCOMPARE(form->EditURL->text(), u"25.09.2026"_qs);
         QCOMPARE(form->LabelBulletin->text(), u"Bülten: 25.09.2026 (2026/0925)"_qs);
-        QCOMPARE(targets(*m_archive).mid(4), pathsOf({u"27.09.2026"_qs, u"26.09.2026"_qs}));
+        QCOMPARE(targets(*m_archive).size(), 4);
         press(Qt::Key_Left);
         QCOMPARE(form->EditURL->text(), u"24.09.2026"_qs);
         QCOMPARE(form->LabelBulletin->text(), u"Bülten: 24.09.2026 (2026/0924)"_qs);
@@ -533,46 +540,31 @@ private slots:
         QCOMPARE(form->EditURL->text(), today.toString(u"dd.MM.yyyy"));
     }
 
-    // With the network out of reach at start, the newest kept bulletin that loads is shown,
-    // marked as a kept copy, and the connection message comes over its rows; kept files that do
-    // not load, or are not what their name says, or are too large to be a bulletin, are deleted
-    // without a word.
+    // With the network out of reach at start, the newest kept bulletin is shown, marked as a kept
+    // copy, and the connection message comes over its rows; one kept under a day not yet come (the
+    // clock was ahead, say) never stands in.
     void offlineStartShowsTheLastKeptBulletin_data()
     {
         QTest::addColumn<QStringList>("good");
-        QTest::addColumn<QStringList>("damaged");
-        QTest::addColumn<bool>("odd"); // newer kept files besides, none of which may stand in
+        QTest::addColumn<bool>("odd"); // a newer bulletin of a day not yet come besides
         QTest::addColumn<QString>("label");
-        QTest::addColumn<QStringList>("keptAfter");
-        QTest::newRow("kept bulletins") << QStringList{u"25.09.2026"_qs, u"28.09.2026"_qs} << QStringList() << false
-                                        << u"Bülten: 28.09.2026 (2026/182) — kayıtlı kopya"_qs
-                                        << QStringList{u"28.09.2026"_qs, u"25.09.2026"_qs};
-        QTest::newRow("the newest damaged") << QStringList{u"25.09.2026"_qs} << QStringList{u"28.09.2026"_qs} << false
-                                            << u"Bülten: 25.09.2026 (2026/182) — kayıtlı kopya"_qs
-                                            << QStringList{u"25.09.2026"_qs};
-        QTest::newRow("newer ones: a day not yet come, another day's, an oversized one")
-            << QStringList{u"25.09.2026"_qs} << QStringList() << true
-            << u"Bülten: 25.09.2026 (2026/182) — kayıtlı kopya"_qs << QStringList{u"25.09.2026"_qs};
-        QTest::newRow("all damaged") << QStringList() << QStringList{u"25.09.2026"_qs, u"28.09.2026"_qs} << false
-                                     << QString() << QStringList();
-        QTest::newRow("none kept") << QStringList() << QStringList() << false << QString() << QStringList();
+        QTest::newRow("kept bulletins") << QStringList{u"25.09.2026"_qs, u"28.09.2026"_qs} << false
+                                        << u"Bülten: 28.09.2026 (2026/182) — kayıtlı kopya"_qs;
+        QTest::newRow("a newer one of a day not yet come") << QStringList{u"25.09.2026"_qs} << true
+                                                           << u"Bülten: 25.09.2026 (2026/182) — kayıtlı kopya"_qs;
+        QTest::newRow("none kept") << QStringList() << false << QString();
     }
     void offlineStartShowsTheLastKeptBulletin()
     {
         QFETCH(QStringList, good);
-        QFETCH(QStringList, damaged);
         QFETCH(bool, odd);
         QFETCH(QString, label);
-        QFETCH(QStringList, keptAfter);
         for (const QString &d : good)
             keep(day(d), bulletinOf(day(d), "2026/182"));
-        for (const QString &d : damaged)
-            keep(day(d), bulletinOf(day(d), "2026/182").substr(0, 120));
         if (odd) {
+            // Kept on a day when it was still to come: the store takes what its clock allows.
             const QDate future = QDate::currentDate().addDays(5);
-            keep(future, bulletinOf(future, "2099/1"));
-            keep(QDate(2026, 9, 29), bulletinOf(QDate(2026, 9, 27), "2026/181"));
-            keep(QDate(2026, 9, 30), bulletinOf(QDate(2026, 9, 30), "2026/184") + std::string(kMaxRatesBody, ' '));
+            QVERIFY(BulletinStore(storePath()).store(future, ratesOf(bulletinOf(future, "2099/1")), future));
         }
         // The rows the window showed when the message came: the kept copy's, already there.
         const TSelvoranForm *watched = nullptr;
@@ -585,7 +577,7 @@ private slots:
 
         TSelvoranForm form; // the start-up fetch runs
         watched = &form;
-        form.setCacheFolder(m_cacheFolder->path());
+        form.setStorePath(storePath());
         form.EditURL->setText(QStringLiteral("http://127.0.0.1:%1/today.xml").arg(closedPort()));
         form.show();
         QTRY_COMPARE_WITH_TIMEOUT(messages.size(), 1, 10000);
@@ -595,10 +587,6 @@ private slots:
         QCOMPARE(rowsAtMessage, QList<int>{label.isEmpty() ? 0 : 2});
         QCOMPARE(form.LabelBulletin->text(), label);
         QCOMPARE(form.CDSKurlar.rowCount(), label.isEmpty() ? 0 : 2);
-        std::vector<QDate> kept;
-        for (const QString &d : keptAfter)
-            kept.push_back(day(d));
-        QCOMPARE(BulletinCache(m_cacheFolder->path()).dates(), kept);
     }
 
     // Offline, a step or a dated fetch whose exchange fails shows the kept bulletin nearest to the

@@ -25,7 +25,7 @@
 #include <QtTest>
 
 #include "app/startup.h"
-#include "main/bulletincache.h"
+#include "main/bulletinstore.h"
 #include "main/bulletinrefresh.h"
 #include "main/mainunit.h"
 #include "main/ratesaddress.h"
@@ -112,7 +112,7 @@ private:
     std::unique_ptr<TSelvoranForm> bankForm()
     {
         auto form = std::make_unique<TSelvoranForm>();
-        form->setCacheFolder(m_cache->path());
+        form->setStorePath(m_cache->filePath(QStringLiteral("bulletins.sqlite")));
         form->bulletinRefresh()->setClock([this] { return m_now; });
         form->EditURL->setText(m_bank->url());
         return form;
@@ -302,7 +302,8 @@ private slots:
         std::string usdEur = fridays;
         usdEur.insert(usdEur.find("</Tarih_Date>"),
                       "<Currency CurrencyCode=\"EUR\"><Unit>1</Unit><ForexBuying>48.0</ForexBuying></Currency>");
-        QVERIFY(BulletinCache(m_cache->path()).store(friday, usdEur));
+        QVERIFY(BulletinStore(m_cache->filePath(QStringLiteral("bulletins.sqlite")))
+                    .store(friday, ReadRates(usdEur, platform::text::feedFormat())));
         m_bank->publish("", 200); // an empty answer: the connection's fault, as when offline
         m_now = istanbul(2026, 9, 28, 11, 0);
         auto form = bankForm();

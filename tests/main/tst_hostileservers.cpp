@@ -310,7 +310,7 @@ private slots:
         form.EditURL->setText(QString::fromStdString(m_good->url() + "/today.xml"));
         QTest::mouseClick(form.ButtonFetch, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!form.fetchUnderWay(), 60000);
-        QCOMPARE(m_shown.size(), 0);
+        QVERIFY2(m_shown.isEmpty(), qPrintable(m_shown.texts().join(u'|')));
         QCOMPARE(columnTexts(form.DSKurlar, 0), (QStringList{"USD", "EUR"}));
     }
 };

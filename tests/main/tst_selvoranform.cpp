@@ -248,6 +248,7 @@ private slots:
         const auto created = std::chrono::steady_clock::now();
         TSelvoranForm form;
         QVERIFY(form.LoaderTimer->isActive());
+        form.setStorePath(QString()); // no kept copy of an earlier case stands in
         if (reachable)
             form.EditURL->setText(QString::fromStdString(m_server->url("/today.xml")));
         form.show();

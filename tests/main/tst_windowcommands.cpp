@@ -106,10 +106,10 @@ private slots:
         auto form = quietForm();
         QVERIFY(showAndActivate(*form));
         WindowCommands *commands = form->commands();
-        for (const QAction *action : {commands->copyRow, commands->copyAll, commands->saveAs, commands->convert})
+        for (const QAction *action : {commands->copyRow, commands->copyAll, commands->saveAs, commands->convert, commands->history})
             QVERIFY(!action->isEnabled());
         form->LoadRates(kDocument);
-        for (const QAction *action : {commands->copyRow, commands->copyAll, commands->saveAs, commands->convert})
+        for (const QAction *action : {commands->copyRow, commands->copyAll, commands->saveAs, commands->convert, commands->history})
             QVERIFY(action->isEnabled());
 
         QWidget *viewport = form->DBGridKurlar->viewport();
@@ -119,7 +119,8 @@ private slots:
         QVERIFY(menu);
         QCOMPARE(menu->objectName(), u"GridMenu"_qs);
         QCOMPARE(texts(*menu), (QStringList{u"Satırı kopyala\tCtrl+C"_qs, u"Tümünü kopyala\tCtrl+Shift+C"_qs, u"|"_qs,
-                                            u"Farklı kaydet…\tCtrl+S"_qs, u"|"_qs, u"Çevir…\tCtrl+K"_qs}));
+                                            u"Farklı kaydet…\tCtrl+S"_qs, u"|"_qs, u"Geçmiş…\tCtrl+H"_qs,
+                                            u"Çevir…\tCtrl+K"_qs}));
         for (const QAction *action : menu->actions())
             QVERIFY(action->isSeparator() || action->isShortcutVisibleInContextMenu());
         menu->close();
@@ -321,7 +322,7 @@ private slots:
         QVERIFY(cache.isValid());
         auto form = quietForm();
         form->setArchiveBaseURL(QString::fromStdString(archive.url("/kurlar/")));
-        form->setCacheFolder(cache.path());
+        form->setStorePath(cache.filePath(u"bulletins.sqlite"_qs));
         QVERIFY(showAndActivate(*form));
 
         form->EditURL->setText(u"27.09.2026"_qs);

@@ -60,6 +60,11 @@ void HttpServer::route(const std::string &path, Handler handler)
     m_routes[path] = std::move(handler);
 }
 
+void HttpServer::setKeepAliveMaxCount(std::size_t count)
+{
+    m_server->set_keep_alive_max_count(count);
+}
+
 void HttpServer::setAnswer(Handler handler)
 {
     std::lock_guard lock(m_mutex);
@@ -96,7 +101,7 @@ void HttpServer::answer(const httplib::Request &request, httplib::Response &resp
     Handler handler;
     {
         std::lock_guard lock(m_mutex);
-        m_requests.push_back({request.target, std::chrono::steady_clock::now()});
+        m_requests.push_back({request.target, std::chrono::steady_clock::now(), request.remote_port});
         const auto route = m_routes.find(request.path);
         handler = route != m_routes.end() ? route->second : m_answer;
     }

@@ -37,6 +37,7 @@ public:
     {
         std::string target; // as sent: a path with its query, or a whole URL through a proxy
         std::chrono::steady_clock::time_point at;
+        int remotePort = 0; // the client's end of the connection it came over
     };
 
     /// A plain HTTP server.
@@ -53,6 +54,9 @@ public:
     void setAnswer(Handler handler);
     /// Answers every request no route takes with this status and body.
     void answerWith(int status, std::string body, std::string type = "text/xml; charset=UTF-8");
+
+    /// How many requests one connection may carry before the server closes it (5 unless set).
+    void setKeepAliveMaxCount(std::size_t count);
 
     /// "http://127.0.0.1:<port>", or https.
     std::string baseUrl() const;

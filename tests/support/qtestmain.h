@@ -13,21 +13,25 @@
 namespace testsupport {
 
 /// What XDG_CACHE_HOME holds in the Qt tests: a folder that cannot exist ("/dev/null" is no
-/// folder). A window keeps no bulletin there and finds none, so the user's own cache folder is
-/// never touched and no test sees what another kept; tests of kept bulletins give the window a
-/// temporary folder of their own (TSelvoranForm::setCacheFolder).
+/// folder). No old cache files are found there, so the user's own cache folder is never touched.
 inline constexpr char noCacheHome[] = "/dev/null/no-cache";
 
 /// The main of a Qt test executable: the network test environment for the whole run, the user's
-/// cache folder out of reach, and the user's settings too (XDG_CONFIG_HOME is a temporary folder
-/// of the run's own, so what the window remembers, such as the folder saved into, stays there),
-/// then a QApplication made as QTEST_MAIN makes it, then `setUp` on it when given (the program's
-/// own application set-up, for tests of the window), then the test object, run by QTest::qExec.
+/// cache and data folders out of reach, and the user's settings too (XDG_DATA_HOME and
+/// XDG_CONFIG_HOME are temporary folders of the run's own: a window's store lives in the first
+/// unless the test gives it another, and what the window remembers, such as the folder saved into,
+/// stays in the second), then a QApplication made as QTEST_MAIN makes it, then `setUp` on it when
+/// given (the program's own application set-up, for tests of the window), then the test object,
+/// run by QTest::qExec.
 template <class Test>
 int qtestMain(int argc, char **argv, void (*setUp)(QApplication &) = nullptr)
 {
     const NetworkTestEnvironment network;
     qputenv("XDG_CACHE_HOME", noCacheHome);
+    const QTemporaryDir dataHome;
+    if (!dataHome.isValid())
+        return 1;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome.path()));
     const QTemporaryDir configHome;
     if (!configHome.isValid())
         return 1;

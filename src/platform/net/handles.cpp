@@ -10,6 +10,7 @@
 #include "platform/net/desktopproxy.h"
 #include "platform/net/failure.h"
 #include "platform/net/headers.h"
+#include "platform/net/multipool.h"
 #include "platform/net/registry.h"
 #include "platform/net/request.h"
 #include "platform/net/settings.h"
@@ -23,9 +24,11 @@ namespace {
 
 // The session owns the desktop's proxy settings; its connections and their requests share them,
 // so a request keeps them for as long as it lives, also after its session is closed.
+// The session also keeps its exchanges' connections open for the next ones (MultiPool).
 struct Session : Object
 {
     std::shared_ptr<DesktopProxy> desktopProxy = std::make_shared<DesktopProxy>();
+    std::shared_ptr<MultiPool> connections = std::make_shared<MultiPool>();
 };
 
 struct Connection : Object
@@ -33,6 +36,7 @@ struct Connection : Object
     std::string host;
     std::uint16_t port = 0;
     std::shared_ptr<DesktopProxy> desktopProxy;
+    std::shared_ptr<MultiPool> connections;
 };
 
 // Runs call on the request behind handle. The reference held here keeps the request alive for
@@ -84,6 +88,7 @@ Handle connect(Handle session, std::string_view host, std::uint16_t port,
         connection->host = host;
         connection->port = port;
         connection->desktopProxy = owner->desktopProxy;
+        connection->connections = owner->connections;
         return enrol(std::move(connection));
     });
 }
@@ -109,7 +114,8 @@ Handle openRequest(Handle connection, std::string_view method, std::string_view 
         setUpCurl(); // the request's handles are libcurl's
         return enrol(std::make_shared<Request>(std::move(url), std::move(verb), httpVersion,
                                                (flags & flagNoAutoRedirect) == 0,
-                                               target->desktopProxy));
+                                               target->desktopProxy,
+                                               (flags & flagKeepAlive) != 0 ? target->connections : nullptr));
     });
 }
 

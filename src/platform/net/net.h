@@ -68,6 +68,11 @@ enum RequestFlag : std::uint32_t {
     flagHyperlink = 0x00000400,
     /// Do not follow redirects: the redirect response itself is the answer.
     flagNoAutoRedirect = 0x00200000,
+    /// Keep the connection open once the exchange is over, for the session's next exchanges that
+    /// ask for it too, and go over such a kept connection when one to the server is idle (at most
+    /// eight are kept per session). Without it an exchange has a connection of its own, closed
+    /// when its request is.
+    flagKeepAlive = 0x00400000,
 };
 
 /// What queryInfo() can read from the final response head.

@@ -82,16 +82,23 @@ Error errorOf(CURLcode code)
 } // namespace
 
 Request::Request(std::string url, std::string method, long httpVersion, bool followRedirects,
-                 std::shared_ptr<DesktopProxy> desktopProxy)
+                 std::shared_ptr<DesktopProxy> desktopProxy, std::shared_ptr<MultiPool> pool)
     : m_url(std::move(url)), m_method(std::move(method)), m_httpVersion(httpVersion),
-      m_followRedirects(followRedirects), m_desktopProxy(std::move(desktopProxy)),
-      m_multi(curl_multi_init())
+      m_followRedirects(followRedirects), m_desktopProxy(std::move(desktopProxy)), m_pool(std::move(pool)),
+      m_poolTrust(m_pool ? sharedTrustStore(trustSources(currentSettings())) : nullptr),
+      m_multi(m_pool ? m_pool->take(m_poolTrust) : MultiPtr(curl_multi_init()))
 {
 }
 
 Request::~Request()
 {
     dropHop();
+    // The connection an exchange that came to its end leaves open is kept for the session's next
+    // one (closing the handle, as every caller does, counts for nothing then); one broken off was
+    // closed, and one of a hop that trusted other certificates than the pool knows this handle by
+    // must not be reused.
+    if (m_pool && m_finished && m_result == Error::none && !m_trustChanged)
+        m_pool->give(std::move(m_multi), m_poolTrust);
 }
 
 bool Request::send(std::string_view headers, std::string_view optional)
@@ -159,6 +166,7 @@ bool Request::startHop()
     // it for this connection itself.
     const TrustSources trust = trustSources(m_settings);
     m_trustStore = sharedTrustStore(trust);
+    m_trustChanged = m_trustChanged || m_trustStore != m_poolTrust;
     if (m_trustStore) {
         set(curl_easy_setopt(e, CURLOPT_CAINFO, nullptr));
         set(curl_easy_setopt(e, CURLOPT_CAPATH, nullptr));

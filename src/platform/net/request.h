@@ -15,6 +15,7 @@
 
 #include "platform/net/curlptr.h"
 #include "platform/net/desktopproxy.h"
+#include "platform/net/multipool.h"
 #include "platform/net/net.h"
 #include "platform/net/registry.h"
 #include "platform/net/settings.h"
@@ -36,9 +37,10 @@ class Request : public Object
 {
 public:
     /// url as requestUrl() put it together; httpVersion a CURL_HTTP_VERSION_ value;
-    /// desktopProxy the session's, asked for each hop's proxy when no proxy variable is set.
+    /// desktopProxy the session's, asked for each hop's proxy when no proxy variable is set; pool
+    /// the session's kept connections (none: the exchange's connection goes with it).
     Request(std::string url, std::string method, long httpVersion, bool followRedirects,
-            std::shared_ptr<DesktopProxy> desktopProxy);
+            std::shared_ptr<DesktopProxy> desktopProxy, std::shared_ptr<MultiPool> pool = nullptr);
     ~Request() override;
 
     /// Claims the request for the calling thread for the length of one call; false when another
@@ -120,13 +122,17 @@ private:
     std::atomic<bool> m_driven{false};
 
     // The easy handle is declared last so that it goes first, before what it points to; each
-    // hop has one of its own. The multi handle is made with the request and never replaced:
-    // close() wakes it from another thread.
+    // hop has one of its own. The multi handle is taken with the request (from the session's
+    // pool, with the connection an earlier exchange left open) and never replaced while the
+    // request lives: close() wakes it from another thread. It goes back to the pool at the end.
     CurlPtr<curl_slist> m_headerList;
     std::shared_ptr<x509_store_st> m_trustStore; // the hop's, shared with other exchanges
     std::string m_body;
     std::array<char, CURL_ERROR_SIZE> m_errorText{};
-    const MultiPtr m_multi;
+    const std::shared_ptr<MultiPool> m_pool;
+    const std::shared_ptr<x509_store_st> m_poolTrust; // the trust its connections were made with
+    MultiPtr m_multi;
+    bool m_trustChanged = false; // a hop trusted other certificates than m_poolTrust
     EasyPtr m_easy;
 
     // The head of the response being received, and the last complete one.

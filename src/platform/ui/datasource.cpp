@@ -25,6 +25,30 @@ void DataSource::setCurrentRow(int row)
     m_table.moveTo(row);
 }
 
+void DataSource::setCellNotes(const QList<CellNote> &notes)
+{
+    dropNotes();
+    for (const CellNote &note : notes) {
+        if (note.row < 0 || note.row >= m_table.rowCount() || note.column < 0 || note.column >= m_table.fieldCount())
+            continue;
+        m_notes.insert({note.row, note.column}, note);
+        const QModelIndex cell = index(note.row, note.column);
+        emit dataChanged(cell, cell, {CellMarkRole, Qt::ToolTipRole, Qt::AccessibleDescriptionRole});
+    }
+}
+
+void DataSource::dropNotes()
+{
+    const QList<QPair<int, int>> cells = m_notes.keys();
+    m_notes.clear();
+    for (const auto &[row, column] : cells) {
+        if (row < m_table.rowCount() && column < m_table.fieldCount()) {
+            const QModelIndex cell = index(row, column);
+            emit dataChanged(cell, cell, {CellMarkRole, Qt::ToolTipRole, Qt::AccessibleDescriptionRole});
+        }
+    }
+}
+
 QString DataSource::columnTitle(int column) const
 {
     if (column < 0 || column >= m_table.fieldCount())
@@ -71,6 +95,16 @@ QVariant DataSource::data(const QModelIndex &index, int role) const
         const bool number = m_table.field(index.column()).type() != data::FieldType::String;
         return QVariant::fromValue(Qt::AlignVCenter | (number ? Qt::AlignRight : Qt::AlignLeft));
     }
+    case CellMarkRole:
+    case Qt::ToolTipRole:
+    case Qt::AccessibleDescriptionRole: {
+        const auto note = m_notes.constFind({index.row(), index.column()});
+        if (note == m_notes.constEnd())
+            return {};
+        if (role == CellMarkRole)
+            return static_cast<int>(note->mark);
+        return note->text;
+    }
     default:
         return {};
     }
@@ -108,6 +142,7 @@ Qt::ItemFlags DataSource::flags(const QModelIndex &index) const
 void DataSource::dataReset()
 {
     beginResetModel();
+    m_notes.clear();
     m_shownCurrent = -1;
     endResetModel();
     emit stateChanged();

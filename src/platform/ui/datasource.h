@@ -4,17 +4,42 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QHash>
+#include <QList>
+#include <QPair>
 #include <QStringList>
 
 #include "platform/data/table.h"
 
 namespace platform::ui {
 
+/// The item data role under which a cell's mark (CellMark, as an int) is given.
+inline constexpr int CellMarkRole = Qt::UserRole + 1;
+
+/// A small mark a view draws in a cell beside its text.
+enum class CellMark
+{
+    None,
+    Up,   ///< the value went up
+    Down, ///< the value went down
+};
+
+/// What is said about one cell besides its value: a mark, and a note in words (its tooltip and
+/// accessible description). The cell's text stays the table's.
+struct CellNote
+{
+    int row = 0;
+    int column = 0;
+    CellMark mark = CellMark::None;
+    QString text;
+};
+
 /// Shows a platform::data::Table to Qt's item views and links it to the grid and the navigator:
 /// one model row per posted row, one column per field, cells as the table's display text (the
 /// table decides formats, nulls and locale). It observes the table: a change of rows becomes one
 /// model reset, a move of the table's current row becomes cursorMoved, and a change of the
-/// open state becomes stateChanged. The table must outlive the data source.
+/// open state becomes stateChanged. Cells may carry notes (setCellNotes), which last until the
+/// rows change. The table must outlive the data source.
 class DataSource : public QAbstractTableModel, private data::TableObserver
 {
     Q_OBJECT
@@ -31,6 +56,11 @@ public:
     int currentRow() const noexcept { return m_table.currentRow(); }
     /// Makes `row` the table's current row (a click in the grid); rows outside are ignored.
     void setCurrentRow(int row);
+
+    /// Replaces the notes on the cells with `notes` (cells outside the table are left out): each
+    /// gives its cell's CellMarkRole, Qt::ToolTipRole and Qt::AccessibleDescriptionRole. They go
+    /// when the rows change.
+    void setCellNotes(const QList<CellNote> &notes);
 
     /// A column's title row text; the column's own name unless set.
     QString columnTitle(int column) const;
@@ -54,8 +84,11 @@ private:
     void currentRowChanged(int row) override;
     void activeChanged(bool active) override;
 
+    void dropNotes();
+
     data::Table &m_table;
     QStringList m_titles;
+    QHash<QPair<int, int>, CellNote> m_notes;
     int m_shownCurrent = -1;
 };
 

@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QScopedValueRollback>
 #include <QStyleOptionHeader>
 #include <QStyledItemDelegate>
@@ -17,6 +18,7 @@
 #include <QToolTip>
 
 #include "platform/data/spreadsheettext.h"
+#include "platform/ui/contrast.h"
 #include "platform/ui/datasource.h"
 #include "platform/ui/glyphs.h"
 #include "platform/ui/gridaccessible.h"
@@ -24,6 +26,13 @@
 namespace platform::ui {
 
 namespace {
+
+// The mark of a cell whose value went up or down: its size, and the room it takes at the left.
+constexpr double kMarkWidth = 7.0;
+constexpr double kMarkHeight = 6.0;
+constexpr int kMarkRoom = 11;
+// At least 3:1, with room for the rounding of the ink to 8-bit channels.
+constexpr double kMarkContrast = 3.2;
 
 // The indicator column: the model marks the current row, the header draws the mark in its own
 // palette's text colour, so it stays visible on light and dark section faces alike.
@@ -42,11 +51,44 @@ protected:
     }
 };
 
-// Draws cells as usual; a cell whose text the column cuts off shows the whole text as a tooltip.
+// Draws cells as usual, with a cell's mark (CellMarkRole) at its left edge, the text kept clear of
+// it; a cell whose text the column cuts off shows the whole text as a tooltip, unless the model
+// gives the cell a tooltip of its own.
 class CellDelegate : public QStyledItemDelegate
 {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const auto mark = static_cast<CellMark>(index.data(CellMarkRole).toInt());
+        if (mark != CellMark::Up && mark != CellMark::Down) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionViewItem item = option;
+        initStyleOption(&item, index);
+        const QWidget *widget = option.widget;
+        QStyle *style = widget ? widget->style() : QApplication::style();
+        // The cell's face across its whole width, then its text beside the mark.
+        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &item, painter, widget);
+        QStyleOptionViewItem text = option;
+        text.rect.setLeft(option.rect.left() + kMarkRoom);
+        QStyledItemDelegate::paint(painter, text, index);
+
+        const bool selected = option.state & QStyle::State_Selected;
+        const QPalette::ColorGroup group = option.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
+        const QColor background = selected ? option.palette.color(group, QPalette::Highlight)
+                                           : item.backgroundBrush.style() != Qt::NoBrush
+                                                 ? item.backgroundBrush.color()
+                                                 : option.palette.color(group, QPalette::Base);
+        const QColor ink = option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text);
+        QRectF box(0.0, 0.0, kMarkWidth, kMarkHeight);
+        box.moveCenter(QPointF(option.rect.left() + kMarkRoom / 2.0, QRectF(option.rect).center().y()));
+        // A mark must stand out from the cell's face as well as any other part of the grid does.
+        paintGlyph(*painter, box, mark == CellMark::Up ? Glyph::Up : Glyph::Down,
+                   readableInk(ink, background, kMarkContrast));
+    }
 
     bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
                    const QModelIndex &index) override

@@ -17,7 +17,15 @@ namespace {
 // The box each glyph's shapes are laid out in, in pixels at their natural size.
 QSizeF naturalSize(Glyph glyph)
 {
-    return glyph == Glyph::CurrentRow ? QSizeF(8.0, 9.0) : QSizeF(16.0, 16.0);
+    switch (glyph) {
+    case Glyph::CurrentRow:
+        return {8.0, 9.0};
+    case Glyph::Up:
+    case Glyph::Down:
+        return {7.0, 6.0};
+    default:
+        return {16.0, 16.0};
+    }
 }
 
 // The largest size of `glyph` within `available`, never beyond its natural size, same proportions.
@@ -125,6 +133,16 @@ void paintGlyph(QPainter &painter, const QRectF &rect, Glyph glyph, const QColor
     }
     case Glyph::CurrentRow: {
         const QPointF mark[] = {{2.0, 0.5}, {6.5, 4.5}, {2.0, 8.5}};
+        painter.drawPolygon(mark, 3);
+        break;
+    }
+    case Glyph::Up: {
+        const QPointF mark[] = {{0.0, 6.0}, {3.5, 0.0}, {7.0, 6.0}};
+        painter.drawPolygon(mark, 3);
+        break;
+    }
+    case Glyph::Down: {
+        const QPointF mark[] = {{0.0, 0.0}, {7.0, 0.0}, {3.5, 6.0}};
         painter.drawPolygon(mark, 3);
         break;
     }

@@ -37,7 +37,8 @@ protected:
     QPointer<QTableView> m_view;
 };
 
-// One cell of the model: its display text in full (the grid may show it cut off), its place and
+// One cell of the model: its display text in full (the grid may show it cut off) as its name, the
+// note on it (Qt::AccessibleDescriptionRole) as its description, its place and
 // its selection.
 class GridCell : public GridPart, public QAccessibleTableCellInterface
 {
@@ -47,9 +48,13 @@ public:
     bool isValid() const override { return m_view && m_index.isValid() && m_index.model() == m_view->model(); }
     QString text(QAccessible::Text t) const override
     {
-        if (t != QAccessible::Name || !isValid())
+        if (!isValid())
             return {};
-        return m_index.data(Qt::DisplayRole).toString();
+        if (t == QAccessible::Name)
+            return m_index.data(Qt::DisplayRole).toString();
+        if (t == QAccessible::Description)
+            return m_index.data(Qt::AccessibleDescriptionRole).toString();
+        return {};
     }
     QAccessible::Role role() const override { return QAccessible::Cell; }
 
@@ -509,8 +514,12 @@ bool GridAccessible::unselectColumn(int)
 
 // Children are made again on demand; dropping them all keeps none that points at a row or
 // column that moved.
-void GridAccessible::modelChange(QAccessibleTableModelChangeEvent *)
+void GridAccessible::modelChange(QAccessibleTableModelChangeEvent *event)
 {
+    // New values (a cell's note, say) leave every cell where it was, the focused one included:
+    // cells read the model whenever they are asked. Rows or columns that come or go do not.
+    if (event && event->modelChangeType() == QAccessibleTableModelChangeEvent::DataChanged)
+        return;
     dropChildren();
 }
 

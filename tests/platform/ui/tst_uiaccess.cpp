@@ -308,6 +308,84 @@ private slots:
         QToolTip::hideText();
     }
 
+    void cellNotesMarkAndDescribeACell_data()
+    {
+        QTest::addColumn<QPalette>("palette");
+        QTest::newRow("light") << lightPalette();
+        QTest::newRow("dark") << darkPalette();
+        QPalette faint = lightPalette();
+        faint.setColor(QPalette::Text, QColor(0xb0, 0xb0, 0xb0)); // 2.1:1 on white
+        QTest::newRow("a faint text colour") << faint;
+    }
+    // A note gives its cell a mark drawn beside the text, in an ink that stands out from the cell's
+    // face (a selected row's too) by at least 3:1, up and down told apart by shape, not colour;
+    // its text is the cell's tooltip and accessible description, while the cell's text (its
+    // accessible name, and what is copied) stays the value. New rows drop the notes.
+    void cellNotesMarkAndDescribeACell()
+    {
+        QFETCH(QPalette, palette);
+        QApplication::setPalette(palette);
+        GridWindow w;
+        QVERIFY(w.showActive());
+        loadRows(w.table, threeRates);
+        const QString up = u"Önceki bülten 25.09.2026: 0 — değişim +1"_qs;
+        w.source.setCellNotes({{0, 2, platform::ui::CellMark::Up, up},
+                               {1, 2, platform::ui::CellMark::Down, u"aşağı"_qs},
+                               {2, 2, platform::ui::CellMark::None, u"değişim yok"_qs},
+                               {7, 2, platform::ui::CellMark::Up, u"no such row"_qs}});
+        QCOMPARE(w.source.index(0, 2).data(platform::ui::CellMarkRole).toInt(), int(platform::ui::CellMark::Up));
+        QVERIFY(!w.source.index(0, 1).data(platform::ui::CellMarkRole).isValid());
+
+        QAccessibleInterface *grid = QAccessible::queryAccessibleInterface(w.grid);
+        QAccessibleInterface *cell = grid->tableInterface()->cellAt(0, 2);
+        QCOMPARE(cell->text(QAccessible::Name), u"1"_qs);
+        QCOMPARE(cell->text(QAccessible::Description), up);
+        QCOMPARE(grid->tableInterface()->cellAt(0, 1)->text(QAccessible::Description), QString());
+        QCOMPARE(w.grid->currentRowText(), u"USD\tABD DOLARI\t1"_qs);
+
+        const QRect first = w.grid->visualRect(w.source.index(0, 2));
+        QHelpEvent help(QEvent::ToolTip, first.center(), w.grid->viewport()->mapToGlobal(first.center()));
+        QApplication::sendEvent(w.grid->viewport(), &help);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), up);
+        QToolTip::hideText();
+
+        // The mark's room: the cell's left edge, inside the grid lines.
+        const QImage image = w.grid->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const auto markArea = [&](int row) {
+            const QRect rect = w.grid->visualRect(w.source.index(row, 2));
+            return QRect(rect.left() + 1, rect.top() + 1, 10, rect.height() - 2);
+        };
+        for (int row : {0, 1}) { // on the selected row's face, then on the plain one
+            const double contrast = inkContrast(image, markArea(row));
+            QVERIFY2(contrast >= 3.0, qPrintable(QStringLiteral("row %1: %2").arg(row).arg(contrast)));
+        }
+        QCOMPARE(inkContrast(image, markArea(2)), 1.0); // no mark where nothing moved
+        // Up is widest at its foot, down at its head.
+        const auto inkRows = [&](int row) {
+            const QRect area = markArea(row);
+            const QRgb face = image.pixel(area.topLeft());
+            QList<int> widths;
+            for (int y = area.top(); y <= area.bottom(); ++y) {
+                int ink = 0;
+                for (int x = area.left(); x <= area.right(); ++x)
+                    ink += contrastRatio(QColor(image.pixel(x, y)), QColor(face)) >= 1.5 ? 1 : 0;
+                if (ink > 0)
+                    widths << ink;
+            }
+            return widths;
+        };
+        const QList<int> upRows = inkRows(0);
+        const QList<int> downRows = inkRows(1);
+        QVERIFY(upRows.size() >= 3 && downRows.size() >= 3);
+        QVERIFY2(upRows.last() > upRows.first(), qPrintable(QString::number(upRows.size())));
+        QVERIFY(downRows.first() > downRows.last());
+
+        loadRows(w.table, threeRates);
+        QVERIFY(!w.source.index(0, 2).data(Qt::ToolTipRole).isValid());
+        QCOMPARE(grid->tableInterface()->cellAt(0, 2)->text(QAccessible::Description), QString());
+    }
+
     // The link takes the focus in tab order, shows it, opens on Enter or Space, and screen readers
     // meet a focusable link with a press action.
     void linkFromTheKeyboard()

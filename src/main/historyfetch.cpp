@@ -1,0 +1,239 @@
+// SPDX-FileCopyrightText: Selvoran contributors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "main/historyfetch.h"
+
+#include <algorithm>
+#include <system_error>
+#include <utility>
+
+#include "internet/internet.h"
+#include "main/bulletindate.h"
+#include "main/bulletinwalk.h"
+#include "main/keptrates.h"
+#include "main/ratesaddress.h"
+#include "platform/core/exception.h"
+
+namespace {
+
+bool weekend(QDate day)
+{
+    return day.dayOfWeek() > Qt::Friday;
+}
+
+// The row of `code` in `rates` as a day of its history; none when the bulletin lacks it.
+std::optional<CurrencyDay> rowOf(const RatesDocument &rates, QDate day, const std::string &code)
+{
+    for (const auto &row : rates.rows) {
+        if (const auto *rowCode = std::get_if<std::string>(&row[DovizKodu]); rowCode && *rowCode == code)
+            return CurrencyDay{day, row[Birim], {row[DovizAlis], row[DovizSatis], row[EfektifAlis], row[EfektifSatis]}};
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::vector<QDate> daysToAsk(QDate from, QDate to, const std::vector<DayKept> &kept, QDate today)
+{
+    std::vector<QDate> days;
+    const QDate first(kArchiveFirstYear, 1, 1);
+    for (QDate day = from; day.isValid() && day <= to && day <= today; day = day.addDays(1)) {
+        const auto index = static_cast<std::size_t>(from.daysTo(day));
+        if (day < first || weekend(day) || (index < kept.size() && kept[index] != DayKept::Unknown))
+            continue;
+        days.push_back(day);
+    }
+    return days;
+}
+
+HistoryFetch::HistoryFetch(std::string code, QDate from, QDate to, FetchSettings settings, QString archiveBase,
+                           QObject *parent)
+    : QObject(parent), m_code(std::move(code)), m_from(from), m_to(to), m_settings(std::move(settings)),
+      m_archiveBase(std::move(archiveBase)), m_requests(kConcurrency, nullptr)
+{
+}
+
+HistoryFetch::~HistoryFetch()
+{
+    cancel();
+    if (m_reader.joinable())
+        m_reader.join();
+}
+
+void HistoryFetch::start()
+{
+    m_reader = std::thread([this] { read(); });
+    m_started = true;
+}
+
+void HistoryFetch::cancel()
+{
+    m_cancelled = true;
+    m_over = true;
+    std::lock_guard lock(m_requestMutex);
+    for (TRequest *request : m_requests) {
+        if (request)
+            request->Cancel();
+    }
+}
+
+void HistoryFetch::read() noexcept
+{
+    std::vector<QDate> days;
+    try {
+        std::unique_ptr<BulletinStore> store =
+            m_settings.keeper ? m_settings.keeper->openStore(&m_cancelled) : nullptr;
+        std::vector<CurrencyDay> rows;
+        std::vector<DayKept> kept;
+        if (store) {
+            rows = store->history(m_code, m_from, m_to);
+            kept = store->daysKept(m_from, m_to);
+            m_settings.keeper->report(store->problem());
+        }
+        days = daysToAsk(m_from, m_to, kept, QDate::currentDate());
+        m_total = static_cast<int>(days.size());
+        {
+            std::lock_guard lock(m_resultMutex);
+            m_loaded = std::move(rows);
+            m_toAsk = static_cast<int>(days.size());
+        }
+        deliverLater();
+
+        std::vector<std::thread> workers;
+        const auto wanted = std::min<std::size_t>(kConcurrency, days.size());
+        try {
+            for (std::size_t slot = 1; slot < wanted; ++slot)
+                workers.emplace_back([this, &days, slot] { work(days, static_cast<int>(slot)); });
+        } catch (const std::system_error &) {
+            // Fewer workers than wished: the ones there are take all the days.
+        }
+        if (wanted > 0)
+            work(days, 0);
+        for (std::thread &worker : workers)
+            worker.join();
+    } catch (...) {
+        // Out of memory on the way: what was answered stays answered; the rest is not asked.
+    }
+    {
+        std::lock_guard lock(m_resultMutex);
+        m_allAnswered = true;
+    }
+    deliverLater();
+}
+
+void HistoryFetch::work(const std::vector<QDate> &days, int slot) noexcept
+{
+    for (std::size_t index = m_next++; index < days.size() && !cancelled(); index = m_next++) {
+        try {
+            HistoryDay answer = ask(days[index], slot);
+            if (cancelled())
+                return;
+            if (answer.outcome == DayOutcome::Failed)
+                ++m_failed;
+            ++m_done;
+            {
+                std::lock_guard lock(m_resultMutex);
+                m_results.push_back(std::move(answer));
+            }
+            deliverLater();
+        } catch (...) {
+            return; // out of memory: this worker stops, the others go on
+        }
+    }
+}
+
+HistoryDay HistoryFetch::ask(QDate day, int slot)
+{
+    HistoryDay answer{day, DayOutcome::Failed, std::nullopt};
+    TRequest request;
+    request.KeepAlive = true;
+    request.ContentLimit = kMaxRatesBody;
+    {
+        std::lock_guard lock(m_requestMutex);
+        if (cancelled())
+            return answer;
+        m_requests[static_cast<std::size_t>(slot)] = &request;
+    }
+    request.Prepare("GET", archiveURL(day, m_archiveBase).toStdString());
+    const int result = request.Execute(m_settings.session);
+    {
+        std::lock_guard lock(m_requestMutex);
+        m_requests[static_cast<std::size_t>(slot)] = nullptr;
+    }
+    const int status = request.Response.StatusCode;
+    const std::string url = request.Response.URL;
+    std::optional<RatesDocument> rates;
+    if (request.Response.Content.size() <= kMaxRatesBody) {
+        const std::string body = request.Response.GetContentText();
+        request.Response.Content.clear();
+        try {
+            if (!body.empty())
+                rates = ReadRates(body, m_settings.format);
+        } catch (const platform::Exception &e) {
+            if (e.message() != kTransformError)
+                throw;
+        }
+    }
+    switch (judgeAnswer(result, status, rates.has_value())) {
+    case DayAnswer::Found:
+        // Another day's bulletin under this day's address is no answer for the day.
+        if (bulletinDate(rates->bulletin.tarih) != day)
+            return answer;
+        answer.outcome = DayOutcome::Bulletin;
+        answer.row = rowOf(*rates, day, m_code);
+        if (m_settings.keeper) {
+            const FetchedFrom from{status, url, day};
+            if (const std::optional<QDate> kept = keptDayOf(*rates, from, m_archiveBase, QDate::currentDate()))
+                m_settings.keeper->keep(*kept, std::move(*rates));
+        }
+        return answer;
+    case DayAnswer::NotFound:
+        answer.outcome = DayOutcome::NoBulletin;
+        // Only the bank's own "not found" says the day has none, for good.
+        if (m_settings.keeper && status == 404 && isBankAddress(url, m_archiveBase))
+            m_settings.keeper->keepNoBulletin(day);
+        return answer;
+    case DayAnswer::Failed:
+        break;
+    }
+    return answer;
+}
+
+void HistoryFetch::deliverLater()
+{
+    {
+        std::lock_guard lock(m_resultMutex);
+        if (m_deliveryQueued)
+            return;
+        m_deliveryQueued = true;
+    }
+    // Queued to the owner's thread; the owner joins the threads before the object goes, and a
+    // destroyed object drops the call it has not received.
+    QMetaObject::invokeMethod(this, [this] { deliver(); }, Qt::QueuedConnection);
+}
+
+void HistoryFetch::deliver()
+{
+    std::optional<std::vector<CurrencyDay>> loadedRows;
+    std::vector<HistoryDay> answered;
+    int toAsk = 0;
+    bool allAnswered = false;
+    {
+        std::lock_guard lock(m_resultMutex);
+        m_deliveryQueued = false;
+        loadedRows = std::exchange(m_loaded, std::nullopt);
+        answered.swap(m_results);
+        toAsk = m_toAsk;
+        allAnswered = m_allAnswered;
+    }
+    if (cancelled())
+        return;
+    if (loadedRows)
+        emit loaded(*loadedRows, toAsk);
+    if (!answered.empty())
+        emit arrived(answered);
+    if (allAnswered && !m_over) {
+        m_over = true;
+        emit finished();
+    }
+}

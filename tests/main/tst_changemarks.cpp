@@ -1,0 +1,306 @@
+// SPDX-FileCopyrightText: Selvoran contributors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// The marks of the rates' changes in the window, headless, against a loopback https archive (the
+// bank's stand-in): the rows come first, the previous bulletin day is looked for afterwards (in
+// the store, then in the archive, weekends passed over), and each rate cell that moved gets its
+// mark and its words, while its text, its copy and the CSV stay the rate.
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "app/startup.h"
+#include "main/bulletinkeeper.h"
+#include "main/bulletinstore.h"
+#include "main/bulletinwalk.h"
+#include "main/changemarks.h"
+#include "main/mainunit.h"
+#include "main/rateexport.h"
+#include "main/ratesaddress.h"
+#include "platform/net/net.h"
+#include "platform/ui/datasource.h"
+#include "platform/ui/dbgrid.h"
+#include "support/certificates.h"
+#include "support/httpserver.h"
+#include "support/qtestmain.h"
+#include "support/rows.h"
+#include "support/shownerrors.h"
+
+using namespace std::chrono_literals;
+using platform::ui::CellMark;
+using platform::ui::CellMarkRole;
+using testsupport::HttpServer;
+using testsupport::ShownErrors;
+using testsupport::TestCertificates;
+
+namespace {
+
+constexpr char kArchiveFolder[] = "/kurlar/";
+const QDate kMonday(2026, 9, 28);
+const QDate kFriday(2026, 9, 25);
+
+struct Currency
+{
+    const char *code;
+    int unit;
+    const char *forexBuying; // empty: none
+};
+
+std::string bulletinOf(QDate date, std::initializer_list<Currency> currencies)
+{
+    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Tarih_Date Tarih=\""
+                       + date.toString(u"dd.MM.yyyy").toStdString() + "\" Bulten_No=\""
+                       + date.toString(u"yyyy/MMdd").toStdString() + "\">";
+    for (const Currency &c : currencies) {
+        text += std::string("<Currency CurrencyCode=\"") + c.code + "\"><Unit>" + std::to_string(c.unit)
+                + "</Unit><Isim>" + c.code + "</Isim>";
+        if (*c.forexBuying)
+            text += std::string("<ForexBuying>") + c.forexBuying + "</ForexBuying>";
+        text += "<ForexSelling>10.0</ForexSelling></Currency>";
+    }
+    return text + "</Tarih_Date>\n";
+}
+
+// Monday's bulletin: against Friday's, USD went up, EUR down, GBP stayed, JPY is quoted per 100
+// now, CHF is new, and AUD has no forex buying rate today.
+const std::string kMondayBulletin = bulletinOf(kMonday, {{"USD", 1, "48.9008"},
+                                                         {"EUR", 1, "55.1"},
+                                                         {"GBP", 1, "63.2"},
+                                                         {"JPY", 100, "30.5"},
+                                                         {"CHF", 1, "58.0"},
+                                                         {"AUD", 1, ""}});
+const std::string kFridayBulletin = bulletinOf(kFriday, {{"USD", 1, "48.8120"},
+                                                         {"EUR", 1, "55.3"},
+                                                         {"GBP", 1, "63.2"},
+                                                         {"JPY", 1, "0.3"},
+                                                         {"AUD", 1, "31.0"}});
+
+std::string pathOf(QDate date)
+{
+    return archiveURL(date, QString::fromLatin1(kArchiveFolder)).toStdString();
+}
+
+QStringList targets(const HttpServer &server)
+{
+    QStringList list;
+    for (const HttpServer::Request &request : server.requests())
+        list << QString::fromStdString(request.target);
+    return list;
+}
+
+} // namespace
+
+class TestChangeMarks : public QObject
+{
+    Q_OBJECT
+
+private:
+    ShownErrors m_shown;
+    std::unique_ptr<HttpServer> m_archive;
+    std::unique_ptr<QTemporaryDir> m_storeFolder;
+
+    QString storePath() const { return m_storeFolder->filePath(QStringLiteral("bulletins.sqlite")); }
+    void serve(QDate day, const std::string &bulletin)
+    {
+        m_archive->route(pathOf(day), [bulletin](const httplib::Request &, httplib::Response &res) {
+            res.set_content(bulletin, "text/xml");
+        });
+    }
+    std::unique_ptr<TSelvoranForm> archiveForm()
+    {
+        auto form = std::make_unique<TSelvoranForm>();
+        form->LoaderTimer->stop();
+        form->setStorePath(storePath());
+        form->setArchiveBaseURL(QString::fromStdString(m_archive->url(kArchiveFolder)));
+        return form;
+    }
+    // Types the day into the URL box, presses Getir and waits for the rows.
+    static void fetch(TSelvoranForm &form, QDate day)
+    {
+        form.EditURL->setText(day.toString(u"dd.MM.yyyy"));
+        QTest::mouseClick(form.ButtonFetch, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!form.fetchUnderWay(), 20000);
+    }
+    static void waitForMarks(const TSelvoranForm &form)
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(!form.changeMarks()->lookingUp(), 20000);
+    }
+    // The marks of the forex buying column, row by row: "▲", "▼" or "" for none.
+    static QStringList marks(const TSelvoranForm &form)
+    {
+        QStringList list;
+        for (int row = 0; row < form.DSKurlar.rowCount(); ++row) {
+            const int mark = form.DSKurlar.index(row, DovizAlis).data(CellMarkRole).toInt();
+            list << (mark == int(CellMark::Up) ? u"▲"_qs : mark == int(CellMark::Down) ? u"▼"_qs : QString());
+        }
+        return list;
+    }
+    static QString description(const TSelvoranForm &form, int row)
+    {
+        QAccessibleInterface *grid = QAccessible::queryAccessibleInterface(form.DBGridKurlar);
+        return grid->tableInterface()->cellAt(row, DovizAlis)->text(QAccessible::Description);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(TestCertificates::get().ready(), "openssl could not make the test certificates");
+        platform::net::addCaCertificateForTesting(TestCertificates::get().caFile());
+    }
+    void cleanupTestCase() { platform::net::addCaCertificateForTesting(""); }
+    void init()
+    {
+        m_shown.clear();
+        m_archive = std::make_unique<HttpServer>(TestCertificates::get());
+        m_storeFolder = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_storeFolder->isValid());
+        QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
+    }
+    void cleanup()
+    {
+        m_archive.reset();
+        m_storeFolder.reset();
+    }
+
+    // Monday's rows against Friday's, fetched after them from the archive (the weekend is not
+    // asked): up, down, the same, a unit changed, nothing to compare with. The words are the
+    // cell's tooltip and accessible description; its text, the row copied and the CSV stay the
+    // rates.
+    void marksFollowTheRows()
+    {
+        serve(kMonday, kMondayBulletin);
+        serve(kFriday, kFridayBulletin);
+        auto form = archiveForm();
+        fetch(*form, kMonday);
+        const QStringList rows = testsupport::columnTexts(form->DSKurlar, DovizAlis);
+        form->DBGridKurlar->setFocus();
+        const QString rowCopied = form->DBGridKurlar->currentRowText();
+        const QByteArray csv = rateTableCsv(form->CDSKurlar);
+        waitForMarks(*form);
+
+        QCOMPARE(targets(*m_archive), (QStringList{QString::fromStdString(pathOf(kMonday)),
+                                                   QString::fromStdString(pathOf(kFriday))}));
+        QCOMPARE(marks(*form), (QStringList{u"▲"_qs, u"▼"_qs, QString(), u"▲"_qs, QString(), QString()}));
+        const QStringList words = {
+            u"Önceki bülten 25.09.2026: 48,8120 — değişim +0,0888 (+%0,18)"_qs,
+            u"Önceki bülten 25.09.2026: 55,3000 — değişim -0,2000 (-%0,36)"_qs,
+            u"Önceki bülten 25.09.2026: 63,2000 — değişim yok"_qs,
+            u"Önceki bülten 25.09.2026: 30,0000 (100 birim için) — değişim +0,5000 (+%1,67)"_qs,
+            QString(), // CHF: not in Friday's bulletin
+            QString(), // AUD: no rate today
+        };
+        for (int row = 0; row < words.size(); ++row) {
+            QCOMPARE(form->DSKurlar.index(row, DovizAlis).data(Qt::ToolTipRole).toString(), words[row]);
+            QCOMPARE(description(*form, row), words[row]);
+        }
+        // The selling rate did not move anywhere: no mark, its words say so.
+        QCOMPARE(form->DSKurlar.index(0, DovizSatis).data(CellMarkRole).toInt(), int(CellMark::None));
+        QCOMPARE(form->DSKurlar.index(0, DovizSatis).data(Qt::ToolTipRole).toString(),
+                 u"Önceki bülten 25.09.2026: 10,0000 — değişim yok"_qs);
+
+        QCOMPARE(testsupport::columnTexts(form->DSKurlar, DovizAlis), rows);
+        QCOMPARE(form->DBGridKurlar->currentRowText(), rowCopied);
+        QCOMPARE(rateTableCsv(form->CDSKurlar), csv);
+        QAccessibleInterface *grid = QAccessible::queryAccessibleInterface(form->DBGridKurlar);
+        QCOMPARE(grid->tableInterface()->cellAt(0, DovizAlis)->text(QAccessible::Name), u"48,9008"_qs);
+        QCOMPARE(m_shown.texts(), QStringList());
+
+        // Friday is kept now: shown again later, Monday's marks need no request.
+        form->keeper()->waitUntilWritten();
+        auto again = archiveForm();
+        fetch(*again, kMonday);
+        waitForMarks(*again);
+        QCOMPARE(marks(*again), marks(*form));
+        QCOMPARE(targets(*m_archive).size(), 2);
+    }
+
+    // The rows never wait for the previous day: they are shown, unmarked, while its answer is on
+    // the way, and the marks come when it arrives.
+    void previousDayFetchedAfterTheRows()
+    {
+        serve(kMonday, kMondayBulletin);
+        std::atomic<bool> release = false;
+        m_archive->route(pathOf(kFriday), [&](const httplib::Request &, httplib::Response &res) {
+            for (int i = 0; i < 2000 && !release; ++i)
+                std::this_thread::sleep_for(5ms);
+            res.set_content(kFridayBulletin, "text/xml");
+        });
+        auto form = archiveForm();
+        fetch(*form, kMonday);
+        QCOMPARE(form->CDSKurlar.rowCount(), 6);
+        QTRY_COMPARE(targets(*m_archive).size(), 2); // Friday asked
+        QVERIFY(form->changeMarks()->lookingUp());
+        QCOMPARE(marks(*form), QStringList(6, QString()));
+        QCOMPARE(description(*form, 0), QString());
+
+        release = true;
+        waitForMarks(*form);
+        QCOMPARE(marks(*form).value(0), u"▲"_qs);
+        QCOMPARE(m_shown.texts(), QStringList());
+    }
+
+    // No previous bulletin to be had, from the store or the archive: no marks, and no message.
+    void noPreviousBulletinNoMarks_data()
+    {
+        QTest::addColumn<bool>("archiveDown");
+        QTest::newRow("the archive has none for two weeks") << false;
+        QTest::newRow("the archive cannot be reached") << true;
+    }
+    void noPreviousBulletinNoMarks()
+    {
+        QFETCH(bool, archiveDown);
+        serve(kMonday, kMondayBulletin);
+        auto form = archiveForm();
+        fetch(*form, kMonday);
+        if (archiveDown)
+            m_archive.reset(); // its port closed
+        waitForMarks(*form);
+        QCOMPARE(marks(*form), QStringList(6, QString()));
+        QCOMPARE(description(*form, 0), QString());
+        QCOMPARE(m_shown.texts(), QStringList());
+        if (archiveDown)
+            return;
+        // Every weekday of the walk asked once, no weekend.
+        QStringList walked{QString::fromStdString(pathOf(kMonday))};
+        for (QDate day : walkDays({kMonday.addDays(-1), WalkDirection::Back, QDate::currentDate(), {}})) {
+            if (day.dayOfWeek() <= Qt::Friday)
+                walked << QString::fromStdString(pathOf(day));
+        }
+        QCOMPARE(targets(*m_archive), walked);
+    }
+
+    // A bulletin shown from elsewhere than the bank is compared with the kept one before it, but
+    // the archive is never asked on its behalf.
+    void keptPreviousDayAnswersWithoutARequest()
+    {
+        {
+            BulletinStore store(storePath());
+            QVERIFY(store.store(kFriday, ReadRates(kFridayBulletin, platform::text::feedFormat())));
+        }
+        HttpServer elsewhere;
+        elsewhere.route("/today.xml", [](const httplib::Request &, httplib::Response &res) {
+            res.set_content(kMondayBulletin, "text/xml");
+        });
+        auto form = archiveForm();
+        form->EditURL->setText(QString::fromStdString(elsewhere.url("/today.xml")));
+        QTest::mouseClick(form->ButtonFetch, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!form->fetchUnderWay(), 20000);
+        waitForMarks(*form);
+        QCOMPARE(marks(*form), (QStringList{u"▲"_qs, u"▼"_qs, QString(), u"▲"_qs, QString(), QString()}));
+        QCOMPARE(targets(*m_archive), QStringList());
+    }
+};
+
+SELVORAN_QTEST_MAIN(TestChangeMarks, setUpApplication)
+
+#include "tst_changemarks.moc"

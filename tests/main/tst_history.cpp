@@ -1,0 +1,545 @@
+// SPDX-FileCopyrightText: Selvoran contributors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// A currency's history in its own window, headless, against a loopback stand-in for the bank's
+// archive (https, generated bulletins for every weekday): opening it from the main window, the
+// days it asks for and how many at once, a second opening that asks nothing, Esc in the middle,
+// a day that fails, the figures of a known series, the table and the chart in step, the keyboard,
+// the copy, the CSV and the PNG, and the chart in light and dark palettes.
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QImage>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "app/startup.h"
+#include "main/bulletindate.h"
+#include "main/bulletinkeeper.h"
+#include "main/bulletinstore.h"
+#include "main/historychart.h"
+#include "main/historyfetch.h"
+#include "main/historywindow.h"
+#include "main/mainunit.h"
+#include "main/ratechange.h"
+#include "main/rateexport.h"
+#include "main/windowcommands.h"
+#include "platform/net/net.h"
+#include "platform/sql/database.h"
+#include "platform/ui/contrast.h"
+#include "platform/ui/dbgrid.h"
+#include "platform/ui/statuslabel.h"
+#include "support/archiveserver.h"
+#include "support/certificates.h"
+#include "support/palettes.h"
+#include "support/qtestmain.h"
+#include "support/rows.h"
+#include "support/shownerrors.h"
+#include "windowtest.h"
+
+using namespace std::chrono_literals;
+using testsupport::ArchiveServer;
+using testsupport::ShownErrors;
+using testsupport::TestCertificates;
+
+#ifndef SELVORAN_HISTORYFETCHER
+#error "SELVORAN_HISTORYFETCHER must name the helper that fetches a range in a process of its own"
+#endif
+
+namespace {
+
+const QDate kToday = QDate::currentDate();
+
+// The weekdays from `from` to today: the days a history of that range asks for on an empty store.
+std::vector<QDate> weekdaysFrom(QDate from)
+{
+    std::vector<QDate> days;
+    for (QDate day = from; day <= kToday; day = day.addDays(1)) {
+        if (day.dayOfWeek() <= Qt::Friday)
+            days.push_back(day);
+    }
+    return days;
+}
+
+// The weekday `n` weekdays before today (0: the last weekday up to today).
+QDate weekdayBack(int n)
+{
+    QDate day = kToday;
+    for (int found = -1;; day = day.addDays(-1)) {
+        if (day.dayOfWeek() <= Qt::Friday && ++found == n)
+            return day;
+    }
+}
+
+std::vector<QDate> sorted(std::vector<QDate> days)
+{
+    std::sort(days.begin(), days.end());
+    return days;
+}
+
+} // namespace
+
+class TestHistory : public QObject
+{
+    Q_OBJECT
+
+private:
+    ShownErrors m_shown;
+    std::unique_ptr<ArchiveServer> m_archive;
+    std::unique_ptr<QTemporaryDir> m_storeFolder;
+    std::unique_ptr<TSelvoranForm> m_form;
+
+    QString storePath() const { return m_storeFolder->filePath(QStringLiteral("bulletins.sqlite")); }
+
+    // The main window on the test's store and archive, showing today's rows (USD first).
+    void makeForm()
+    {
+        m_form = windowtest::quietForm();
+        m_form->setStorePath(storePath());
+        m_form->setMarksAskArchive(false);
+        m_form->setArchiveBaseURL(m_archive->base());
+        m_form->LoadRates(ArchiveServer::bulletinOf(weekdayBack(0)));
+    }
+    // A history window of USD from the main window, through Ctrl+H on the grid.
+    HistoryWindow *openUsd()
+    {
+        if (!windowtest::showAndActivate(*m_form))
+            return nullptr;
+        m_form->DBGridKurlar->setFocus();
+        QTest::keyClick(m_form->DBGridKurlar, Qt::Key_H, Qt::ControlModifier);
+        const QList<HistoryWindow *> windows = m_form->findChildren<HistoryWindow *>();
+        return windows.isEmpty() ? nullptr : windows.last();
+    }
+    static void settle(HistoryWindow &window)
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(!window.fetching(), 30000);
+    }
+    // What the store holds from `from` to today, once everything handed to the keeper is written.
+    std::vector<DayKept> kept(QDate from) const
+    {
+        m_form->keeper()->waitUntilWritten();
+        return BulletinStore(storePath()).daysKept(from, kToday);
+    }
+    // The table's values in a column, newest first.
+    static QStringList column(HistoryWindow &window, int column)
+    {
+        return testsupport::columnTexts(*window.HistoryGrid->model(), column);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(TestCertificates::get().ready(), "openssl could not make the test certificates");
+        platform::net::addCaCertificateForTesting(TestCertificates::get().caFile());
+    }
+    void cleanupTestCase() { platform::net::addCaCertificateForTesting(""); }
+    void init()
+    {
+        m_shown.clear();
+        m_archive = std::make_unique<ArchiveServer>(5ms);
+        m_storeFolder = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_storeFolder->isValid());
+        QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
+        QApplication::setPalette(testsupport::lightPalette());
+        makeForm();
+    }
+    void cleanup()
+    {
+        m_form.reset(); // its history windows and their exchanges go first
+        m_archive.reset();
+        m_storeFolder.reset();
+    }
+
+    // Ctrl+H, the grid's menu and a double click each open the current row's history in a window
+    // of its own, titled after the currency; more than one may be open.
+    void opensFromTheGrid()
+    {
+        HistoryWindow *first = openUsd();
+        QVERIFY(first);
+        QCOMPARE(first->windowTitle(), u"Geçmiş — USD ABD DOLARI"_qs);
+        QVERIFY(first->isWindow());
+        QCOMPARE(first->RangeBox->currentText(), u"1 ay"_qs);
+        QCOMPARE(first->KindBox->currentText(), u"Döviz Satış"_qs);
+        QCOMPARE(first->RangeBox->count(), 7);
+        QCOMPARE(first->RangeBox->itemText(5), u"1996'dan bu yana"_qs);
+
+        QMenu *menu = m_form->commands()->openGridMenu(QPoint(5, 5));
+        QAction *history = m_form->commands()->history;
+        QVERIFY(menu->actions().contains(history));
+        QCOMPARE(history->text(), u"Geçmiş…"_qs);
+        history->trigger();
+        menu->close();
+        QVERIFY(windowtest::showAndActivate(*m_form));
+        const QRect cell = m_form->DBGridKurlar->visualRect(m_form->DSKurlar.index(3, 0)); // EUR
+        QSignalSpy doubleClicked(m_form->DBGridKurlar, &QAbstractItemView::doubleClicked);
+        QTest::mouseClick(m_form->DBGridKurlar->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseDClick(m_form->DBGridKurlar->viewport(), Qt::LeftButton, {}, cell.center());
+        QCOMPARE(doubleClicked.size(), 1);
+        const QList<HistoryWindow *> windows = m_form->findChildren<HistoryWindow *>();
+        QCOMPARE(windows.size(), 3);
+        QCOMPARE(windows.last()->windowTitle(), u"Geçmiş — EUR EURO"_qs);
+        for (HistoryWindow *window : windows)
+            settle(*window);
+    }
+
+    // The range is asked of the archive weekday by weekday, never more than four at once over
+    // kept-alive connections; the table holds one row per bulletin day, newest first, as the main
+    // grid shows rates; what came is kept, so a second opening asks nothing.
+    void aRangeAsksEachWeekdayOnce()
+    {
+        const QDate month = kToday.addMonths(-1);
+        const QDate from = kToday.addMonths(-3);
+        const QDate holiday = weekdayBack(30);
+        m_archive->setHolidays({holiday});
+        HistoryWindow *window = openUsd();
+        QVERIFY(window);
+        settle(*window);
+        QCOMPARE(sorted(m_archive->daysAsked()), weekdaysFrom(month));
+
+        // Three months: only the weekdays the store knows nothing of, each once.
+        const std::size_t before = m_archive->daysAsked().size();
+        QSignalSpy settled(window, &HistoryWindow::settled);
+        window->RangeBox->setCurrentIndex(int(HistoryRange::ThreeMonths));
+        emit window->RangeBox->activated(int(HistoryRange::ThreeMonths));
+        QCOMPARE(window->StartEdit->date(), from);
+        QCOMPARE(window->EndEdit->date(), kToday);
+        settle(*window);
+        QCOMPARE(settled.size(), 1);
+        const std::vector<QDate> all = m_archive->daysAsked();
+        std::vector<QDate> expected;
+        for (QDate day : weekdaysFrom(from)) {
+            if (day < month)
+                expected.push_back(day);
+        }
+        QCOMPARE(sorted(std::vector<QDate>(all.begin() + qsizetype(before), all.end())), expected);
+        QVERIFY2(m_archive->mostAtOnce() <= HistoryFetch::kConcurrency, qPrintable(QString::number(m_archive->mostAtOnce())));
+        QVERIFY2(m_archive->connections() <= std::size_t{2 * HistoryFetch::kConcurrency},
+                 qPrintable(QString::number(m_archive->connections())));
+
+        expected = weekdaysFrom(from);
+        expected.erase(std::find(expected.begin(), expected.end(), holiday));
+        QCOMPARE(window->HistoryGrid->model()->rowCount(), int(expected.size()));
+        QCOMPARE(column(*window, 0).first(), dateText(expected.back()));
+        QCOMPARE(column(*window, 0).last(), dateText(expected.front()));
+        QCOMPARE(column(*window, 3).first(), rateText(ArchiveServer::rateOf(expected.back(), "USD", 1)));
+        QCOMPARE(window->HistoryStatus->text(), QString());
+        QVERIFY(!window->FetchProgress->isVisible());
+        QCOMPARE(m_shown.texts(), QStringList());
+
+        // Kept: every weekday's bulletin, and the holiday as a day without one.
+        const std::vector<DayKept> store = kept(from);
+        for (QDate day = from; day <= kToday; day = day.addDays(1)) {
+            const DayKept expectedKept = day == holiday              ? DayKept::NoBulletin
+                                         : day.dayOfWeek() <= Qt::Friday ? DayKept::Bulletin
+                                                                         : DayKept::Unknown;
+            QCOMPARE(store[std::size_t(from.daysTo(day))], expectedKept);
+        }
+
+        // A second opening of the same range: the rows from the store, no request.
+        const std::size_t asked = m_archive->daysAsked().size();
+        HistoryWindow *again = openUsd();
+        again->showRange(from, kToday);
+        settle(*again);
+        QCOMPARE(m_archive->daysAsked().size(), asked);
+        QCOMPARE(column(*again, 0), column(*window, 0));
+        QCOMPARE(column(*again, 5), column(*window, 5));
+    }
+
+    // Esc stops the fetching at once, mid-range: the exchanges under way are broken off, nothing
+    // more is asked, what arrived stays in the store, and the next opening asks only the rest.
+    void escStopsMidRange()
+    {
+        HistoryWindow *window = openUsd();
+        settle(*window); // the month
+        m_archive->hold();
+        window->RangeBox->setCurrentIndex(int(HistoryRange::Year));
+        emit window->RangeBox->activated(int(HistoryRange::Year));
+        QVERIFY(window->fetching());
+        QTRY_COMPARE(m_archive->underWay(), HistoryFetch::kConcurrency);
+        QTRY_VERIFY(window->FetchProgress->isVisible());
+        QCOMPARE(window->FetchProgress->text(),
+                 u"0 / %1 gün"_qs.arg(QLocale().toString(int(weekdaysFrom(kToday.addYears(-1)).size()
+                                                            - weekdaysFrom(kToday.addMonths(-1)).size()))));
+        QApplication::setActiveWindow(window);
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QTest::keyClick(window->RangeBox, Qt::Key_Escape);
+        QVERIFY(!window->fetching());
+        QVERIFY(!window->FetchProgress->isVisible());
+        QVERIFY(window->HistoryStatus->text().startsWith(u"Durduruldu: "_qs));
+        const std::size_t askedAtEsc = m_archive->daysAsked().size();
+        m_archive->release();
+        QTRY_COMPARE(m_archive->underWay(), 0);
+        QTest::qWait(50);
+        QCOMPARE(m_archive->daysAsked().size(), askedAtEsc);
+
+        // The month came before Esc and is kept; the next opening of the year asks for the rest.
+        std::set<QDate> keptDays;
+        const std::vector<DayKept> store = kept(kToday.addYears(-1));
+        for (std::size_t i = 0; i < store.size(); ++i) {
+            if (store[i] != DayKept::Unknown)
+                keptDays.insert(kToday.addYears(-1).addDays(qint64(i)));
+        }
+        QVERIFY(keptDays.size() >= weekdaysFrom(kToday.addMonths(-1)).size());
+        const std::size_t before = m_archive->daysAsked().size();
+        window->showRange(kToday.addYears(-1), kToday);
+        settle(*window);
+        const std::vector<QDate> all = m_archive->daysAsked();
+        std::vector<QDate> rest(all.begin() + qsizetype(before), all.end());
+        std::vector<QDate> expected;
+        for (QDate day : weekdaysFrom(kToday.addYears(-1))) {
+            if (!keptDays.count(day))
+                expected.push_back(day);
+        }
+        QCOMPARE(sorted(rest), expected);
+    }
+
+    // A day that fails is a gap in the line and missing from the table; one line says so; it is
+    // not kept, and the next opening asks for it alone.
+    void aFailingDayIsAGapAskedAgain()
+    {
+        const QDate failing = weekdayBack(7);
+        m_archive->setFailing({failing});
+        HistoryWindow *window = openUsd();
+        settle(*window);
+        QCOMPARE(window->HistoryStatus->text(), u"1 gün alınamadı; bir dahaki açılışta yeniden denenecek."_qs);
+        QCOMPARE(window->Chart->partCount(), 2);
+        QVERIFY(!column(*window, 0).contains(dateText(failing)));
+        QCOMPARE(kept(failing)[0], DayKept::Unknown);
+
+        m_archive->setFailing({});
+        const std::size_t before = m_archive->daysAsked().size();
+        HistoryWindow *again = openUsd();
+        settle(*again);
+        const std::vector<QDate> all = m_archive->daysAsked();
+        QCOMPARE(std::vector<QDate>(all.begin() + qsizetype(before), all.end()), std::vector<QDate>{failing});
+        QCOMPARE(again->HistoryStatus->text(), QString());
+        QCOMPARE(again->Chart->partCount(), 1);
+        QVERIFY(column(*again, 0).contains(dateText(failing)));
+    }
+
+    // The figures line for a known series: the generated rates of the last five weekdays, for
+    // each kind; the table and the chart show the same points, and the point under the pointer
+    // is the table's.
+    void figuresTableAndChartAgree()
+    {
+        HistoryWindow *window = openUsd();
+        settle(*window);
+        // A start day of one's own makes a custom range.
+        const QDate from = weekdayBack(4);
+        window->StartEdit->setDate(from);
+        emit window->StartEdit->editingFinished();
+        QCOMPARE(window->RangeBox->currentText(), u"Özel aralık"_qs);
+        QCOMPARE(window->from(), from);
+        settle(*window);
+        const std::vector<QDate> days = weekdaysFrom(from);
+        QCOMPARE(days.size(), std::size_t{5});
+        for (int k = 0; k < 4; ++k) {
+            window->KindBox->setCurrentIndex(k);
+            std::vector<double> values;
+            for (QDate day : days)
+                values.push_back(ArchiveServer::rateOf(day, "USD", k));
+            const double lowest = *std::min_element(values.begin(), values.end());
+            const double highest = *std::max_element(values.begin(), values.end());
+            double sum = 0;
+            for (double v : values)
+                sum += v;
+            const double change = values.back() - values.front();
+            const QString figures = u"En düşük %1 · En yüksek %2 · Ortalama %3 · İlk → son %4 (%5)"_qs.arg(
+                rateText(lowest), rateText(highest), rateText(sum / 5), signedRateText(change),
+                signedPercentText(change / values.front() * 100));
+            QCOMPARE(window->FiguresLabel->text(), figures);
+            QCOMPARE(int(window->Chart->pointCount()), window->HistoryGrid->model()->rowCount());
+
+            // The point under the pointer is the table's value of that day and kind.
+            window->show();
+            QVERIFY(QTest::qWaitForWindowExposed(window));
+            const QRectF area = window->Chart->chart()->plotArea();
+            window->Chart->pointAt(window->Chart->mapFromScene(QPointF(area.right() - 1, area.center().y())));
+            const QString newest = column(*window, 0).first() + u": "_qs + column(*window, 2 + k).first();
+            QCOMPARE(window->Chart->pointerText(), newest);
+        }
+        // Kopyala: the titles, a line per day, the figures.
+        QTest::mouseClick(window->CopyButton, Qt::LeftButton);
+        const QStringList lines = QGuiApplication::clipboard()->text().split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.first(), u"Tarih\tBirim\tDöviz Alış\tDöviz Satış\tEfektif Alış\tEfektif Satış"_qs);
+        QCOMPARE(lines.size(), 1 + 5 + 1);
+        QCOMPARE(lines.last(), window->FiguresLabel->text());
+    }
+
+    // The CSV of the table and the PNG of the chart, written whole; a failed save is said.
+    void savesTheTableAndTheChart()
+    {
+        HistoryWindow *window = openUsd();
+        settle(*window);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QTemporaryDir out;
+        QString answer;
+        window->choosePath = [&](QWidget *, const QString &, const QString &) { return answer; };
+
+        answer = out.filePath(u"gecmis.csv"_qs);
+        QTest::mouseClick(window->CsvButton, Qt::LeftButton);
+        QFile csv(answer);
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        const QByteArray bytes = csv.readAll();
+        QVERIFY(bytes.startsWith("\xEF\xBB\xBFTarih;Birim;"));
+        QCOMPARE(bytes.count("\r\n"), 1 + window->HistoryGrid->model()->rowCount());
+
+        answer = out.filePath(u"gecmis.png"_qs);
+        QTest::mouseClick(window->PngButton, Qt::LeftButton);
+        const QImage png(answer);
+        QVERIFY(!png.isNull());
+        QCOMPARE(png.size(), window->Chart->size() * window->Chart->devicePixelRatio());
+
+        answer = out.filePath(u"no/such/folder/gecmis.png"_qs);
+        QTest::mouseClick(window->PngButton, Qt::LeftButton);
+        QCOMPARE(m_shown.texts(), QStringList{u"Dosya kaydedilemedi: %1."_qs.arg(answer)});
+    }
+
+    // Every control is reached by Tab, in order; the figures line is read as text; the table is
+    // an accessible table of the days.
+    void keyboardAndScreenReaders()
+    {
+        HistoryWindow *window = openUsd();
+        settle(*window);
+        window->show();
+        QApplication::setActiveWindow(window);
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        window->RangeBox->setFocus();
+        const QList<QWidget *> order = {window->RangeBox, window->StartEdit, window->EndEdit, window->KindBox,
+                                        window->HistoryGrid, window->FiguresLabel, window->CopyButton,
+                                        window->CsvButton, window->PngButton};
+        const auto within = [](QWidget *control) {
+            return QApplication::focusWidget() == control || control->isAncestorOf(QApplication::focusWidget());
+        };
+        for (qsizetype i = 1; i < order.size(); ++i) {
+            // The grid keeps Tab for its cells (Ctrl+Tab leaves it); a date's Tab steps through
+            // its day, month and year first.
+            for (int presses = 0; presses < 4 && within(order[i - 1]); ++presses)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab,
+                                within(window->HistoryGrid) ? Qt::ControlModifier : Qt::NoModifier);
+            QVERIFY2(within(order[i]), qPrintable(order[i]->objectName() + u" != "_qs
+                                                  + QApplication::focusWidget()->objectName()));
+        }
+        QAccessibleInterface *figures = QAccessible::queryAccessibleInterface(window->FiguresLabel);
+        QCOMPARE(figures->text(QAccessible::Name), window->FiguresLabel->text());
+        QVERIFY(window->FiguresLabel->text().startsWith(u"En düşük "_qs));
+        QAccessibleInterface *grid = QAccessible::queryAccessibleInterface(window->HistoryGrid);
+        QCOMPARE(grid->role(), QAccessible::Table);
+        QCOMPARE(grid->tableInterface()->rowCount(), window->HistoryGrid->model()->rowCount());
+        QCOMPARE(grid->tableInterface()->cellAt(0, 0)->text(QAccessible::Name), column(*window, 0).first());
+    }
+
+    // A range fetch killed in the middle (SIGKILL, while bulletins are being written) leaves a
+    // store that passes SQLite's integrity check and holds every day committed before the kill,
+    // each whole; the next fetch asks only for the days it lacks.
+    void killedMidFetch()
+    {
+        m_form.reset();
+        m_archive = std::make_unique<ArchiveServer>(2ms);
+        const QDate from = kToday.addYears(-1);
+        const QStringList arguments{storePath(), m_archive->base(), from.toString(Qt::ISODate),
+                                    kToday.toString(Qt::ISODate), QString::fromStdString(TestCertificates::get().caFile())};
+        QProcess fetcher;
+        fetcher.start(QStringLiteral(SELVORAN_HISTORYFETCHER), arguments);
+        QVERIFY(fetcher.waitForStarted());
+        std::set<QDate> committed;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                while (fetcher.canReadLine())
+                    committed.insert(QDate::fromString(QString::fromLatin1(fetcher.readLine().mid(5).trimmed()),
+                                                       Qt::ISODate));
+                return committed.size() >= 40;
+            }(),
+            30000);
+        fetcher.kill();
+        QVERIFY(fetcher.waitForFinished(10000));
+        QCOMPARE(fetcher.exitStatus(), QProcess::CrashExit);
+        const std::vector<QDate> asked = sorted(m_archive->daysAsked());
+        QVERIFY(asked.size() < weekdaysFrom(from).size()); // killed before the end
+
+        {
+            platform::sql::Database db(QFile::encodeName(storePath()).toStdString(),
+                                       platform::sql::Database::Open::ReadWrite);
+            QCOMPARE(db.queryText("PRAGMA integrity_check"), std::string("ok"));
+        }
+        BulletinStore store(storePath());
+        const std::vector<QDate> keptDays = store.dates();
+        const std::set<QDate> kept(keptDays.begin(), keptDays.end());
+        for (QDate day : committed)
+            QVERIFY2(kept.count(day), qPrintable(day.toString()));
+        for (QDate day : keptDays) {
+            const std::optional<RatesDocument> rates = store.load(day);
+            QVERIFY(rates);
+            QCOMPARE(rates->rows.size(), std::size_t{20});
+            QCOMPARE(rates->bulletin.tarih, day.toString(u"dd.MM.yyyy").toStdString());
+            QVERIFY(std::binary_search(asked.begin(), asked.end(), day));
+        }
+
+        // Again, to the end: only the days the store lacks are asked.
+        const std::size_t before = m_archive->daysAsked().size();
+        QProcess again;
+        again.start(QStringLiteral(SELVORAN_HISTORYFETCHER), arguments);
+        QVERIFY(again.waitForFinished(60000));
+        QCOMPARE(again.exitCode(), 0);
+        QVERIFY(again.readAllStandardOutput().endsWith("done\n"));
+        const std::vector<QDate> all = m_archive->daysAsked();
+        std::vector<QDate> expected;
+        for (QDate day : weekdaysFrom(from)) {
+            if (!kept.count(day))
+                expected.push_back(day);
+        }
+        QCOMPARE(sorted(std::vector<QDate>(all.begin() + qsizetype(before), all.end())), expected);
+        QCOMPARE(BulletinStore(storePath()).dates().size(), weekdaysFrom(from).size());
+    }
+
+    // The chart is drawn from the palette, light or dark, its line at 3:1 or more against its face.
+    void chartFollowsThePalette_data()
+    {
+        QTest::addColumn<QPalette>("palette");
+        QTest::newRow("light") << testsupport::lightPalette();
+        QTest::newRow("dark") << testsupport::darkPalette();
+    }
+    void chartFollowsThePalette()
+    {
+        QFETCH(QPalette, palette);
+        HistoryWindow *window = openUsd();
+        settle(*window);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QApplication::setPalette(palette);
+        QTRY_COMPARE(window->Chart->palette().color(QPalette::Base), palette.color(QPalette::Base));
+        const QImage image = window->Chart->grab().toImage();
+        QCOMPARE(QColor(image.pixel(2, 2)), palette.color(QPalette::Base));
+        QVERIFY(platform::ui::contrastRatio(window->Chart->lineColour(), palette.color(QPalette::Base)) >= 3.0);
+        // The line is there, in its colour (or within the shading of its antialiased edge).
+        const QColor line = window->Chart->lineColour();
+        bool found = false;
+        for (int y = 0; y < image.height() && !found; ++y)
+            for (int x = 0; x < image.width() && !found; ++x) {
+                const QColor pixel(image.pixel(x, y));
+                found = std::abs(pixel.red() - line.red()) + std::abs(pixel.green() - line.green())
+                            + std::abs(pixel.blue() - line.blue()) < 24;
+            }
+        QVERIFY(found);
+    }
+};
+
+SELVORAN_QTEST_MAIN(TestHistory, setUpApplication)
+
+#include "tst_history.moc"

@@ -1,0 +1,274 @@
+// SPDX-FileCopyrightText: Selvoran contributors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// The store of kept bulletins as the window meets it, headless, against a loopback https archive
+// (the bank's stand-in): a day read back from the store is the day fetched, to the last letter of
+// the grid, the bulletin label, the copy and the CSV; and a store that is damaged, locked by
+// another process or unwritable never keeps the rows from showing, and is told of in one line,
+// once.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "app/startup.h"
+#include "main/bulletinkeeper.h"
+#include "main/bulletinstore.h"
+#include "main/changemarks.h"
+#include "main/mainunit.h"
+#include "main/rateexport.h"
+#include "main/ratesaddress.h"
+#include "platform/net/net.h"
+#include "platform/sql/database.h"
+#include "platform/ui/errordisplay.h"
+#include "platform/ui/statuslabel.h"
+#include "support/certificates.h"
+#include "support/fixtures.h"
+#include "support/httpserver.h"
+#include "support/permissionsbind.h"
+#include "support/qtestmain.h"
+#include "support/rawserver.h"
+#include "support/rows.h"
+#include "support/shownerrors.h"
+
+#ifndef SELVORAN_STORELOCKER
+#error "SELVORAN_STORELOCKER must name the helper that holds the store's lock"
+#endif
+
+using testsupport::HttpServer;
+using testsupport::ShownErrors;
+using testsupport::TestCertificates;
+
+namespace {
+
+constexpr char kArchiveFolder[] = "/kurlar/";
+
+// The fixture's bulletin (21 currencies, Turkish names) as the bulletin of `day`.
+std::string bulletinOf(QDate day, const char *number = "2026/180")
+{
+    QByteArray bytes = QByteArray::fromStdString(testsupport::readFixture("today.xml"));
+    bytes.replace("Tarih=\"28.09.2026\"", "Tarih=\"" + day.toString(u"dd.MM.yyyy").toLatin1() + "\"");
+    bytes.replace("Bulten_No=\"2026/182\"", QByteArray("Bulten_No=\"") + number + "\"");
+    return bytes.toStdString();
+}
+
+std::string pathOf(QDate date)
+{
+    return archiveURL(date, QString::fromLatin1(kArchiveFolder)).toStdString();
+}
+
+// Everything the window shows of a bulletin and gives away of it.
+struct Seen
+{
+    QList<QStringList> rows;
+    QString label;
+    QString copy;
+    QByteArray csv;
+    bool operator==(const Seen &) const = default;
+};
+
+Seen seen(TSelvoranForm &form)
+{
+    Seen s;
+    for (int row = 0; row < form.DSKurlar.rowCount(); ++row)
+        s.rows << testsupport::rowTexts(form.DSKurlar, row);
+    s.label = form.LabelBulletin->text();
+    form.copyAllRates();
+    s.copy = QGuiApplication::clipboard()->text();
+    s.csv = rateTableCsv(form.CDSKurlar);
+    return s;
+}
+
+} // namespace
+
+class TestStore : public QObject
+{
+    Q_OBJECT
+
+private:
+    ShownErrors m_shown;
+    std::unique_ptr<HttpServer> m_archive;
+    std::unique_ptr<QTemporaryDir> m_storeFolder;
+
+    QString storePath() const { return m_storeFolder->filePath(QStringLiteral("Selvoran/bulletins.sqlite")); }
+    void serve(QDate day)
+    {
+        m_archive->route(pathOf(day), [day](const httplib::Request &, httplib::Response &res) {
+            res.set_content(bulletinOf(day), "text/xml");
+        });
+    }
+    std::unique_ptr<TSelvoranForm> archiveForm()
+    {
+        auto form = std::make_unique<TSelvoranForm>();
+        form->LoaderTimer->stop();
+        form->setStorePath(storePath());
+        form->setMarksAskArchive(false); // the requests counted here are the runs' own
+        form->setArchiveBaseURL(QString::fromStdString(m_archive ? m_archive->url(kArchiveFolder)
+                                                                 : std::string("https://127.0.0.1:1/kurlar/")));
+        return form;
+    }
+    static void fetch(TSelvoranForm &form, QDate day)
+    {
+        form.EditURL->setText(day.toString(u"dd.MM.yyyy"));
+        QTest::mouseClick(form.ButtonFetch, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!form.fetchUnderWay(), 20000);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(TestCertificates::get().ready(), "openssl could not make the test certificates");
+        platform::net::addCaCertificateForTesting(TestCertificates::get().caFile());
+    }
+    void cleanupTestCase() { platform::net::addCaCertificateForTesting(""); }
+    void init()
+    {
+        m_shown.clear();
+        m_archive = std::make_unique<HttpServer>(TestCertificates::get());
+        m_storeFolder = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_storeFolder->isValid());
+        QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
+    }
+    void cleanup()
+    {
+        m_archive.reset();
+        m_storeFolder.reset();
+    }
+
+    // A day fetched, then the same day with the archive gone: answered from the store without a
+    // request, and the window shows and gives away exactly what it did; an offline start shows
+    // the same rows, marked as a kept copy.
+    void aDayFromTheStoreIsTheDayFetched()
+    {
+        const QDate friday(2026, 9, 25);
+        serve(friday);
+        Seen fetched;
+        {
+            auto form = archiveForm();
+            fetch(*form, friday);
+            QCOMPARE(m_archive->requests().size(), std::size_t{1});
+            fetched = seen(*form);
+            QCOMPARE(fetched.rows.size(), 21);
+            QCOMPARE(fetched.label, u"Bülten: 25.09.2026 (2026/180)"_qs);
+            form->keeper()->waitUntilWritten();
+        }
+        m_archive.reset();
+
+        auto form = archiveForm();
+        fetch(*form, friday);
+        QCOMPARE(m_shown.texts(), QStringList());
+        QVERIFY(seen(*form) == fetched);
+
+        TSelvoranForm offline; // the start-up fetch runs, and cannot connect
+        offline.setStorePath(storePath());
+        offline.setMarksAskArchive(false);
+        offline.EditURL->setText(QStringLiteral("http://127.0.0.1:%1/today.xml").arg(testsupport::closedPort()));
+        QTRY_COMPARE_WITH_TIMEOUT(offline.CDSKurlar.rowCount(), 21, 10000);
+        Seen kept = seen(offline);
+        QCOMPARE(kept.label, fetched.label + u" — kayıtlı kopya"_qs);
+        QCOMPARE(kept.rows, fetched.rows);
+        QCOMPARE(kept.csv, fetched.csv);
+        QCOMPARE(m_shown.texts(), QStringList{u"Bağlantı sırasında hata oluştu!"_qs});
+    }
+
+    // The store's troubles: the rows come all the same, and one line says what is wrong, once
+    // for the window however many fetches meet it.
+    void troubleNeverStopsTheRows_data()
+    {
+        QTest::addColumn<QString>("trouble");
+        QTest::addColumn<QString>("line"); // %1: the store's path
+        QTest::newRow("cut short") << u"truncated"_qs << u"Bülten deposu bozuk, kullanılamıyor: %1"_qs;
+        QTest::newRow("a file of garbage") << u"garbage"_qs << u"Bülten deposu bozuk, kullanılamıyor: %1"_qs;
+        QTest::newRow("a read-only folder") << u"read-only"_qs << u"Bülten deposuna yazılamıyor: %1"_qs;
+        QTest::newRow("another process holds the lock")
+            << u"locked"_qs << u"Bülten deposu başka bir Selvoran penceresinde kilitli kaldı; bültenler kaydedilemedi."_qs;
+    }
+    void troubleNeverStopsTheRows()
+    {
+        QFETCH(QString, trouble);
+        QFETCH(QString, line);
+        const QDate tuesday(2026, 9, 22);
+        const QDate wednesday(2026, 9, 23);
+        const QDate thursday(2026, 9, 24);
+        for (QDate day : {tuesday, wednesday, thursday})
+            serve(day);
+        // A store of two bulletins, in one file (its journal folded in), to be spoilt.
+        {
+            BulletinStore store(storePath());
+            QVERIFY(store.store(QDate(2026, 9, 18), ReadRates(bulletinOf(QDate(2026, 9, 18)), platform::text::feedFormat())));
+            QVERIFY(store.store(QDate(2026, 9, 21), ReadRates(bulletinOf(QDate(2026, 9, 21)), platform::text::feedFormat())));
+            platform::sql::Database db(QFile::encodeName(storePath()).toStdString(),
+                                       platform::sql::Database::Open::ReadWrite);
+            db.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+        }
+        QProcess locker;
+        std::optional<testsupport::PermissionsBind> permissions; // binds root too, and the threads to come
+        if (trouble == u"truncated") {
+            QFile file(storePath());
+            QVERIFY(file.resize(file.size() / 2));
+        } else if (trouble == u"garbage") {
+            QFile file(storePath());
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            for (int i = 0; i < 5000; ++i)
+                file.write(QByteArray::number(i * 7919 % 65521, 36));
+        } else if (trouble == u"read-only") {
+            const QString folder = QFileInfo(storePath()).absolutePath();
+            QVERIFY(QFile::setPermissions(storePath(), QFile::ReadOwner));
+            QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+            permissions.emplace();
+            QVERIFY(permissions->applied() || geteuid() != 0);
+        } else {
+            locker.start(QStringLiteral(SELVORAN_STORELOCKER), {storePath()});
+            QVERIFY(locker.waitForReadyRead(10000));
+            QCOMPARE(locker.readLine().trimmed(), QByteArray("locked"));
+        }
+        const QByteArray before = [&] {
+            QFile file(storePath());
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }();
+
+        auto form = archiveForm();
+        fetch(*form, tuesday);
+        QCOMPARE(form->CDSKurlar.rowCount(), 21);
+        QCOMPARE(form->LabelBulletin->text(), u"Bülten: 22.09.2026 (2026/180)"_qs);
+        const QString expected = platform::ui::errorDisplayText(
+            line.contains(u"%1") ? line.arg(QDir::toNativeSeparators(storePath())) : line);
+        QTRY_COMPARE_WITH_TIMEOUT(m_shown.texts(), QStringList{expected}, 15000);
+
+        fetch(*form, wednesday);
+        fetch(*form, thursday);
+        QCOMPARE(form->LabelBulletin->text(), u"Bülten: 24.09.2026 (2026/180)"_qs);
+        QCOMPARE(testsupport::columnTexts(form->DSKurlar, 0).size(), 21);
+        form->keeper()->waitUntilWritten();
+        QCOMPARE(m_shown.texts(), QStringList{expected});
+
+        form.reset();
+        if (locker.state() == QProcess::Running) {
+            locker.closeWriteChannel();
+            QVERIFY(locker.waitForFinished(10000));
+        }
+        if (trouble != u"locked") { // spoilt files are left as they were, for the user to look at
+            QFile file(storePath());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), before);
+        }
+        if (permissions) {
+            permissions.reset();
+            QFile::setPermissions(QFileInfo(storePath()).absolutePath(),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+    }
+};
+
+SELVORAN_QTEST_MAIN(TestStore, setUpApplication)
+
+#include "tst_store.moc"

@@ -1,0 +1,76 @@
+// SPDX-FileCopyrightText: Selvoran contributors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <QDate>
+#include <QString>
+
+#include "support/httpserver.h"
+
+namespace testsupport {
+
+/// A stand-in for the bank's archive on a loopback https server (the test authority's
+/// certificate): every weekday's path answers with a generated bulletin of that day, weekends and
+/// the holidays given answer 404, the failing days 503, each answer after a fixed delay. It counts
+/// the exchanges under way at once, and can hold every answer until released. For the history
+/// window's tests and benchmark.
+class ArchiveServer
+{
+public:
+    /// The archive's folder on the server.
+    static constexpr char kFolder[] = "/kurlar/";
+
+    explicit ArchiveServer(std::chrono::milliseconds delay = std::chrono::milliseconds(0));
+    ~ArchiveServer();
+    ArchiveServer(const ArchiveServer &) = delete;
+    ArchiveServer &operator=(const ArchiveServer &) = delete;
+
+    /// The archive's base URL, for the window's archive folder.
+    QString base() const;
+
+    /// Days answered 404 besides weekends, and days answered 503.
+    void setHolidays(std::set<QDate> days);
+    void setFailing(std::set<QDate> days);
+    /// While held, answers wait (at most a minute) until released.
+    void hold();
+    void release();
+
+    /// The days asked for, in the order asked (a day asked twice is there twice).
+    std::vector<QDate> daysAsked() const;
+    /// The most exchanges that were under way at once.
+    int mostAtOnce() const { return m_mostAtOnce.load(); }
+    /// How many exchanges are under way now.
+    int underWay() const { return m_underWay.load(); }
+    /// How many connections the requests came over.
+    std::size_t connections() const;
+
+    /// The generated bulletin of `day`.
+    static std::string bulletinOf(QDate day);
+    /// The rate of `code` of kind `kind` (0 forex buying, 1 forex selling, 2 banknote buying, 3
+    /// banknote selling) in the bulletin of `day`, as the document writes it.
+    static double rateOf(QDate day, const std::string &code, int kind);
+
+private:
+    void answer(const httplib::Request &request, httplib::Response &response);
+
+    const std::chrono::milliseconds m_delay;
+    mutable std::mutex m_mutex;
+    std::set<QDate> m_holidays;
+    std::set<QDate> m_failing;
+    std::vector<QDate> m_asked;
+    bool m_held = false;
+    std::atomic<int> m_underWay{0};
+    std::atomic<int> m_mostAtOnce{0};
+    std::unique_ptr<HttpServer> m_server;
+};
+
+} // namespace testsupport
