@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: Selvoran contributors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The history window against a loopback stand-in for the bank's archive (https, a fixed delay on
 // every answer, generated bulletins for every weekday, 404 on a few holidays), in one run:
 //   cold 1 year, cold 5 years: from the command (the window made with its range) to the last day

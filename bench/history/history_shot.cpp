@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: Selvoran contributors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The history window's screenshots (docs/screenshots/history-light.png, history-dark.png): the
 // window rendered offscreen under Fusion, a year of USD fetched from a loopback stand-in for the
 // archive (generated bulletins, one day failing), the pointer on a day of the chart, then the same

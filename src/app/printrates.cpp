@@ -18,9 +18,9 @@
 #include "internet/internet.h"
 #include "main/bulletinkeeper.h"
 #include "main/bulletinstore.h"
-#include "main/legacycache.h"
 #include "main/fetchentry.h"
 #include "main/fetchrun.h"
+#include "main/legacycache.h"
 #include "main/rateexport.h"
 #include "main/rateprint.h"
 #include "main/ratesaddress.h"
@@ -83,11 +83,11 @@ int fetchAndPrint(const CommandLine &line, const QString &program)
     const platform::text::FormatSettings format = platform::text::feedFormat();
     // Nothing is shown before the run: as for the window's empty grid, a run that fails on the
     // connection brings the newest kept bulletin along.
-    // What goes wrong with the store is said on the standard error output; the rates are printed
-    // without it.
-    FetchSettings settings{InternetSession, format,
-                           std::make_shared<BulletinKeeper>(BulletinStore::defaultPath(), LegacyCache::defaultFolder(),
-                                                            [program](const QString &problem) { complain(program, problem); })};
+    // What goes wrong with the store is said once, on standard error; the rates are printed
+    // without it. The keeper writes what it was handed before it goes.
+    auto keeper = std::make_shared<BulletinKeeper>(BulletinStore::defaultPath(), LegacyCache::defaultFolder(),
+                                                   [program](const QString &problem) { complain(program, problem); });
+    FetchSettings settings{InternetSession, format, keeper};
     settings.keptStandIn = true;
     const QDate today = QDate::currentDate();
     std::unique_ptr<FetchRun> run;
