@@ -34,7 +34,9 @@ qreal xOf(QDate day)
 
 } // namespace
 
-HistoryChart::HistoryChart(QWidget *parent) : QChartView(parent)
+// The view owns its chart from the start (a view made without one makes a chart of its own, which
+// a later setChart() would leave to leak).
+HistoryChart::HistoryChart(QWidget *parent) : QChartView(new QChart, parent)
 {
     setObjectName(QStringLiteral("HistoryChart"));
     setRenderHint(QPainter::Antialiasing);
@@ -44,7 +46,7 @@ HistoryChart::HistoryChart(QWidget *parent) : QChartView(parent)
     setAccessibleName(QStringLiteral("Grafik"));
     setAccessibleDescription(QStringLiteral("Kurun günlere göre çizgisi; aynı değerler tabloda"));
 
-    m_chart = new QChart;
+    m_chart = chart();
     m_chart->legend()->hide();
     m_chart->setMargins(QMargins(4, 4, 4, 4));
     m_chart->setBackgroundRoundness(0);
@@ -54,9 +56,8 @@ HistoryChart::HistoryChart(QWidget *parent) : QChartView(parent)
     m_days->setTickCount(5);
     m_rates = new QValueAxis(m_chart);
     m_rates->setLabelFormat(QStringLiteral("%.4f"));
-    // The view owns the chart from here on. The axes go in after it is in the view's scene: a
-    // date axis added before is never drawn.
-    setChart(m_chart);
+    // The axes go in once the chart is in the view's scene: a date axis added before is never
+    // drawn.
     m_chart->addAxis(m_days, Qt::AlignBottom);
     m_chart->addAxis(m_rates, Qt::AlignLeft);
 
