@@ -4,9 +4,11 @@
 #include "main/bulletinstore.h"
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <limits>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include <QDir>
@@ -162,10 +164,24 @@ void BulletinStore::open(const QString &legacyFolder)
     try {
         m_db = std::make_unique<Database>(QFile::encodeName(m_path).toStdString(), Database::Open::ReadWriteCreate);
         m_db->setBusyTimeout(kBusyTimeout, m_giveUp);
-        // WAL: readers never wait for a writer, and a writer never for readers. Each commit is
-        // synced to the disk before it counts as done.
-        if (m_db->queryText("PRAGMA journal_mode=WAL") != "wal")
-            throw Failure(Fault::Other, 0, "no WAL journal");
+        // WAL: readers never wait for a writer, and a writer never for readers. The switch to it
+        // (made once, when the file is new) needs the file to itself, and SQLite may refuse it at
+        // once, without waiting, while another window makes the same file: tried again until the
+        // busy timeout. Each commit is synced to the disk before it counts as done.
+        const auto deadline = std::chrono::steady_clock::now() + kBusyTimeout;
+        for (;;) {
+            try {
+                if (m_db->queryText("PRAGMA journal_mode") != "wal"
+                    && m_db->queryText("PRAGMA journal_mode=WAL") != "wal")
+                    throw Failure(Fault::Busy, 0, "the journal is not WAL yet");
+                break;
+            } catch (const Failure &failure) {
+                if (failure.fault() != Fault::Busy || std::chrono::steady_clock::now() >= deadline
+                    || (m_giveUp && m_giveUp->load()))
+                    throw;
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        }
         m_db->exec("PRAGMA synchronous=FULL");
         if (!migrate()) {
             m_db.reset();

@@ -201,15 +201,14 @@ HistoryDay HistoryFetch::ask(QDate day, int slot)
 
 void HistoryFetch::deliverLater()
 {
-    {
-        std::lock_guard lock(m_resultMutex);
-        if (m_deliveryQueued)
-            return;
-        m_deliveryQueued = true;
-    }
-    // Queued to the owner's thread; the owner joins the threads before the object goes, and a
-    // destroyed object drops the call it has not received.
-    QMetaObject::invokeMethod(this, [this] { deliver(); }, Qt::QueuedConnection);
+    std::lock_guard lock(m_resultMutex);
+    if (m_deliveryQueued)
+        return;
+    m_deliveryQueued = true;
+    // Queued to the owner's thread. What it delivers is handed over under m_resultMutex, and so is
+    // the queued call's own object, made under it. The owner joins the threads before the object
+    // goes, and a destroyed object drops the call it has not received.
+    QMetaObject::invokeMethod(this, &HistoryFetch::deliver, Qt::QueuedConnection);
 }
 
 void HistoryFetch::deliver()

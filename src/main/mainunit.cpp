@@ -7,6 +7,7 @@
 #include <array>
 #include <limits>
 #include <memory>
+#include <utility>
 
 
 #include <QAccessible>
@@ -317,12 +318,26 @@ void TSelvoranForm::setStorePath(const QString &path, const QString &legacyFolde
     if (m_keeper)
         m_keeper->silence();
     // What goes wrong with the store is said once, on this thread, through the error display,
-    // and on the standard error output; the window goes on showing rates without it.
+    // and on the standard error output; the window goes on showing rates without it. The line is
+    // handed over under a mutex, the queued call (made under it too, so that the call's own object
+    // is handed over with it) only says that it is there.
     m_keeper = std::make_shared<BulletinKeeper>(path, legacyFolder, [this](const QString &problem) {
         qWarning().noquote() << problem;
-        QMetaObject::invokeMethod(
-            this, [problem] { platform::ui::showError(problem); }, Qt::QueuedConnection);
+        const std::lock_guard lock(m_storeProblemMutex);
+        m_storeProblem = problem;
+        QMetaObject::invokeMethod(this, &TSelvoranForm::showStoreProblem, Qt::QueuedConnection);
     });
+}
+
+void TSelvoranForm::showStoreProblem()
+{
+    QString problem;
+    {
+        const std::lock_guard lock(m_storeProblemMutex);
+        problem = std::exchange(m_storeProblem, QString());
+    }
+    if (!problem.isEmpty())
+        platform::ui::showError(problem);
 }
 
 void TSelvoranForm::startRun(std::unique_ptr<FetchRun> run, RunKind kind, RunSource source)

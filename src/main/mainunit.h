@@ -31,6 +31,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -209,6 +210,7 @@ private:
     const ShownBulletin &shownBulletin() const override { return m_shown; }
     void showRates(const RatesDocument &rates, const ShownBulletin &shown) override;
     void followChanges(const RatesDocument &rates);
+    void showStoreProblem();
     void showBulletin() override;
     void focusRows() override;
     void confirmKeptCopy() override;
@@ -225,4 +227,6 @@ private:
     FetchController *m_fetch = nullptr;
     ChangeMarks *m_marks = nullptr;
     bool m_marksAskArchive = true;
+    std::mutex m_storeProblemMutex; // hands the store's trouble over from the keeper's threads
+    QString m_storeProblem;
 };

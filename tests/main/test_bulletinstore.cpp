@@ -387,6 +387,37 @@ INSTANTIATE_TEST_SUITE_P(
                   QStringLiteral("Bülten deposu Selvoran'ın daha yeni bir sürümünden: %1"), false}),
     [](const testing::TestParamInfo<FaultCase> &param) { return std::string(param.param.name); });
 
+// Windows and their runs open the store at the same moments, the first time included (the file,
+// its journal mode and its schema are made then): every one of them gets a store to use.
+TEST_F(BulletinStoreTest, ManyOpenAFreshStoreAtOnce)
+{
+    for (int round = 0; round < 5; ++round) {
+        const QString fresh = m_root.filePath(QStringLiteral("fresh-%1/bulletins.sqlite").arg(round));
+        constexpr int kOpeners = 8;
+        std::atomic<int> waiting{kOpeners};
+        std::vector<QString> problems(kOpeners);
+        std::vector<bool> stored(kOpeners);
+        std::vector<std::thread> openers;
+        for (int i = 0; i < kOpeners; ++i)
+            openers.emplace_back([&, i] {
+                --waiting;
+                while (waiting.load() > 0) {
+                }
+                BulletinStore store(fresh);
+                const QDate day = kDay.addDays(-i);
+                stored[static_cast<std::size_t>(i)] = store.store(day, ratesOf(day), kToday);
+                problems[static_cast<std::size_t>(i)] = store.problem();
+            });
+        for (std::thread &opener : openers)
+            opener.join();
+        for (int i = 0; i < kOpeners; ++i) {
+            EXPECT_EQ(problems[static_cast<std::size_t>(i)], QString()) << round << ", " << i;
+            EXPECT_TRUE(stored[static_cast<std::size_t>(i)]) << round << ", " << i;
+        }
+        EXPECT_EQ(BulletinStore(fresh).dates().size(), std::size_t{kOpeners});
+    }
+}
+
 TEST_F(BulletinStoreTest, EmptyPathKeepsNothingWithoutAProblem)
 {
     BulletinStore none{QString()};

@@ -8,6 +8,8 @@
 // the copy, the CSV and the PNG, and the chart in light and dark palettes.
 #include <algorithm>
 #include <chrono>
+#include <csignal>
+#include <optional>
 #include <memory>
 #include <set>
 #include <string>
@@ -23,7 +25,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
-#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -46,6 +47,7 @@
 #include "platform/ui/statuslabel.h"
 #include "support/archiveserver.h"
 #include "support/certificates.h"
+#include "support/childprocess.h"
 #include "support/palettes.h"
 #include "support/qtestmain.h"
 #include "support/rows.h"
@@ -453,23 +455,21 @@ private slots:
         m_form.reset();
         m_archive = std::make_unique<ArchiveServer>(2ms);
         const QDate from = kToday.addYears(-1);
-        const QStringList arguments{storePath(), m_archive->base(), from.toString(Qt::ISODate),
-                                    kToday.toString(Qt::ISODate), QString::fromStdString(TestCertificates::get().caFile())};
-        QProcess fetcher;
-        fetcher.start(QStringLiteral(SELVORAN_HISTORYFETCHER), arguments);
-        QVERIFY(fetcher.waitForStarted());
+        const std::vector<std::string> arguments{SELVORAN_HISTORYFETCHER, QFile::encodeName(storePath()).toStdString(),
+                                                 m_archive->base().toStdString(), from.toString(Qt::ISODate).toStdString(),
+                                                 kToday.toString(Qt::ISODate).toStdString(),
+                                                 TestCertificates::get().caFile()};
+        testsupport::ChildProcess fetcher(arguments);
+        QVERIFY(fetcher.started());
+        // The days it has seen committed: "kept YYYY-MM-DD", one a line.
         std::set<QDate> committed;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            [&] {
-                while (fetcher.canReadLine())
-                    committed.insert(QDate::fromString(QString::fromLatin1(fetcher.readLine().mid(5).trimmed()),
-                                                       Qt::ISODate));
-                return committed.size() >= 40;
-            }(),
-            30000);
-        fetcher.kill();
-        QVERIFY(fetcher.waitForFinished(10000));
-        QCOMPARE(fetcher.exitStatus(), QProcess::CrashExit);
+        while (committed.size() < 40) {
+            const std::optional<std::string> line = fetcher.readLine(std::chrono::seconds(30));
+            QVERIFY2(line && line->rfind("kept ", 0) == 0, line ? line->c_str() : "no line");
+            committed.insert(QDate::fromString(QString::fromStdString(line->substr(5)), Qt::ISODate));
+        }
+        fetcher.kill(SIGKILL);
+        QCOMPARE(fetcher.wait(), -SIGKILL);
         const std::vector<QDate> asked = sorted(m_archive->daysAsked());
         QVERIFY(asked.size() < weekdaysFrom(from).size()); // killed before the end
 
@@ -493,11 +493,11 @@ private slots:
 
         // Again, to the end: only the days the store lacks are asked.
         const std::size_t before = m_archive->daysAsked().size();
-        QProcess again;
-        again.start(QStringLiteral(SELVORAN_HISTORYFETCHER), arguments);
-        QVERIFY(again.waitForFinished(60000));
-        QCOMPARE(again.exitCode(), 0);
-        QVERIFY(again.readAllStandardOutput().endsWith("done\n"));
+        testsupport::ChildProcess again(arguments);
+        QVERIFY(again.started());
+        const std::string output = again.readAll();
+        QCOMPARE(again.wait(), 0);
+        QVERIFY(output.size() >= 5 && output.substr(output.size() - 5) == "done\n");
         const std::vector<QDate> all = m_archive->daysAsked();
         std::vector<QDate> expected;
         for (QDate day : weekdaysFrom(from)) {

@@ -6,7 +6,9 @@
 // the grid, the bulletin label, the copy and the CSV; and a store that is damaged, locked by
 // another process or unwritable never keeps the rows from showing, and is told of in one line,
 // once.
+#include <chrono>
 #include <functional>
+#include <optional>
 #include <memory>
 #include <string>
 
@@ -15,7 +17,6 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -32,6 +33,7 @@
 #include "platform/ui/errordisplay.h"
 #include "platform/ui/statuslabel.h"
 #include "support/certificates.h"
+#include "support/childprocess.h"
 #include "support/fixtures.h"
 #include "support/httpserver.h"
 #include "support/permissionsbind.h"
@@ -210,7 +212,7 @@ private slots:
                                        platform::sql::Database::Open::ReadWrite);
             db.exec("PRAGMA wal_checkpoint(TRUNCATE)");
         }
-        QProcess locker;
+        std::optional<testsupport::ChildProcess> locker;
         std::optional<testsupport::PermissionsBind> permissions; // binds root too, and the threads to come
         if (trouble == u"truncated") {
             QFile file(storePath());
@@ -227,9 +229,9 @@ private slots:
             permissions.emplace();
             QVERIFY(permissions->applied() || geteuid() != 0);
         } else {
-            locker.start(QStringLiteral(SELVORAN_STORELOCKER), {storePath()});
-            QVERIFY(locker.waitForReadyRead(10000));
-            QCOMPARE(locker.readLine().trimmed(), QByteArray("locked"));
+            locker.emplace(std::vector<std::string>{SELVORAN_STORELOCKER, QFile::encodeName(storePath()).toStdString()});
+            QVERIFY(locker->started());
+            QCOMPARE(locker->readLine(std::chrono::seconds(10)), std::optional<std::string>("locked"));
         }
         const QByteArray before = [&] {
             QFile file(storePath());
@@ -252,9 +254,9 @@ private slots:
         QCOMPARE(m_shown.texts(), QStringList{expected});
 
         form.reset();
-        if (locker.state() == QProcess::Running) {
-            locker.closeWriteChannel();
-            QVERIFY(locker.waitForFinished(10000));
+        if (locker) {
+            locker->closeInput();
+            QCOMPARE(locker->wait(), 0);
         }
         if (trouble != u"locked") { // spoilt files are left as they were, for the user to look at
             QFile file(storePath());
