@@ -4,57 +4,52 @@
 #include "main/mainunit.h"
 
 #include <algorithm>
-#include <array>
 #include <limits>
 #include <memory>
 #include <utility>
-
 
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QDBusConnection>
 #include <QCloseEvent>
-#include <QDebug>
+#include <QDBusConnection>
 #include <QDesktopServices>
 #include <QFontMetrics>
-#include <QHeaderView>
-#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
-#include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
 
 #include "internet/internet.h"
-#include "main/bulletinkeeper.h"
-#include "main/bulletinstore.h"
-#include "main/legacycache.h"
 #include "main/bulletindate.h"
+#include "main/bulletinkeeper.h"
+#include "main/bulletinrefresh.h"
+#include "main/bulletinstore.h"
 #include "main/changemarks.h"
 #include "main/conversion.h"
 #include "main/converterwindow.h"
 #include "main/datepopup.h"
 #include "main/fetchentry.h"
-#include "main/historywindow.h"
 #include "main/fetchrun.h"
+#include "main/historywindow.h"
+#include "main/legacycache.h"
+#include "main/newestbulletin.h"
 #include "main/rateexport.h"
 #include "main/ratesaddress.h"
 #include "main/ratesave.h"
 #include "main/ratetable.h"
 #include "main/savedialog.h"
+#include "main/storenotice.h"
 #include "main/windowcommands.h"
-#include "main/wakewatch.h"
-#include "main/windowfont.h"
+#include "main/windowlook.h"
 #include "platform/core/exception.h"
+#include "platform/ui/centring.h"
 #include "platform/ui/dbgrid.h"
 #include "platform/ui/dbnavigator.h"
-#include "platform/ui/centring.h"
 #include "platform/ui/errordisplay.h"
-#include "platform/ui/fileicon.h"
 #include "platform/ui/firstpaint.h"
 #include "platform/ui/linklabel.h"
 #include "platform/ui/statuslabel.h"
@@ -72,28 +67,11 @@ constexpr int kClientHeight = 347;
 constexpr int kLoaderInterval = 100; // ms from the window's creation to the first fetch
 constexpr int kLinkRight = 625;      // the link's right edge lines up with the grid's
 
-// Widths of the grid's columns, indexed by RateColumn; 0 takes a width that fits the title.
-constexpr std::array<int, kRateColumnCount> kColumnWidths = [] {
-    std::array<int, kRateColumnCount> widths{};
-    widths[Birim] = 48;
-    widths[DovizCinsi] = 192;
-    return widths;
-}();
-constexpr int kDefaultColumnWidth = 64;
-
 // The rate table gets its columns before the data source starts observing it.
 platform::data::Table &defineColumns(platform::data::Table &table)
 {
     DefineRateTable(table);
     return table;
-}
-
-QIcon selvoranIcon()
-{
-    QList<platform::ui::IconFile> files;
-    for (int size : {16, 24, 32, 48, 128, 256})
-        files.append({QSize(size, size), QStringLiteral(":/icons/selvoran-%1.png").arg(size)});
-    return platform::ui::iconFromFiles(std::move(files));
 }
 
 // Runs `handler` of the window with `sender` as its sender whenever `signal` fires, through the
@@ -104,11 +82,26 @@ void bindHandler(TSelvoranForm *form, Sender *sender, Signal signal, void (TSelv
     QObject::connect(sender, signal, form, [form, sender, handler] { guarded([&] { (form->*handler)(sender); }); });
 }
 
-QFont windowFont()
+// `object`, named `name` for tests and accessibility tools to find.
+template <class Object>
+Object *named(Object *object, const char *name)
 {
-    QFont font(windowFontFamily());
-    font.setPixelSize(11); // 8 pt at 96 pixels per inch, the size the layout is drawn for
-    return font;
+    object->setObjectName(QString::fromLatin1(name));
+    return object;
+}
+
+void underline(QWidget &widget, bool on)
+{
+    QFont font = widget.font();
+    font.setUnderline(on);
+    widget.setFont(font);
+}
+
+// Runs `command` whenever `action` is triggered, through the error display.
+template <class Command>
+void onCommand(TSelvoranForm *form, QAction *action, Command command)
+{
+    QObject::connect(action, &QAction::triggered, form, [command] { guarded(command); });
 }
 
 } // namespace
@@ -124,8 +117,7 @@ TSelvoranForm::TSelvoranForm(QWidget *parent)
 {
     // The start-up timer runs from the moment the window's creation begins; its one tick is
     // handled by the event loop, so not before the window is shown.
-    LoaderTimer = new QTimer(this);
-    LoaderTimer->setObjectName(QStringLiteral("LoaderTimer"));
+    LoaderTimer = named(new QTimer(this), "LoaderTimer");
     LoaderTimer->setInterval(kLoaderInterval);
     LoaderTimer->setTimerType(Qt::PreciseTimer);
     LoaderTimer->start();
@@ -138,6 +130,8 @@ TSelvoranForm::TSelvoranForm(QWidget *parent)
     CDSKurlarEfektifSatis = &CDSKurlar.field(EfektifSatis);
     DSKurlar.setObjectName(QStringLiteral("DSKurlar"));
 
+    m_storeNotice = new StoreNotice(this);
+    m_newest = new NewestBulletin(this);
     createControls();
     setStorePath(BulletinStore::defaultPath(), LegacyCache::defaultFolder());
     platform::ui::centreWhenFirstShown(*this);
@@ -175,13 +169,11 @@ void TSelvoranForm::createControls()
     setPalette(pal);
     setAutoFillBackground(true);
 
-    Label1 = new QLabel(QStringLiteral("TCMB Kur URL"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1 = named(new QLabel(QStringLiteral("TCMB Kur URL"), this), "Label1");
     // At least 68 wide; wider where the face needs it, so the caption is never cut.
     Label1->setGeometry(16, 16, std::max(68, QFontMetrics(windowFont()).horizontalAdvance(Label1->text()) + 1), 13);
 
-    EditURL = new QLineEdit(QString::fromLatin1(kInitialURL), this);
-    EditURL->setObjectName(QStringLiteral("EditURL"));
+    EditURL = named(new QLineEdit(QString::fromLatin1(kInitialURL), this), "EditURL");
     EditURL->setGeometry(104, 16, 281, 21);
     // A pasted URL is never cut short without a word: the box takes any length.
     EditURL->setMaxLength(std::numeric_limits<int>::max());
@@ -193,36 +185,24 @@ void TSelvoranForm::createControls()
                                        "Tatil günü için önceki bülten gelir. Takvim: Ctrl+D"));
     Label1->setBuddy(EditURL);
 
-    ButtonFetch = new QPushButton(QStringLiteral("Getir"), this);
-    ButtonFetch->setObjectName(QStringLiteral("ButtonFetch"));
+    ButtonFetch = named(new QPushButton(QStringLiteral("Getir"), this), "ButtonFetch");
     ButtonFetch->setGeometry(392, 16, 75, 25);
     ButtonFetch->setAccessibleName(QStringLiteral("Getir"));
     ButtonFetch->setAccessibleDescription(QStringLiteral("Kurları adresten getirir"));
 
-    DBGridKurlar = new platform::ui::DBGrid(this);
-    DBGridKurlar->setObjectName(QStringLiteral("DBGridKurlar"));
+    DBGridKurlar = named(new platform::ui::DBGrid(this), "DBGridKurlar");
     DBGridKurlar->setGeometry(16, 56, 609, 249);
     DBGridKurlar->setAccessibleName(QStringLiteral("Döviz kurları"));
     DBGridKurlar->setDataSource(&DSKurlar);
-    const QFontMetrics titleMetrics(DBGridKurlar->horizontalHeader()->font());
-    for (const RateColumnDef &column : kRateColumns) {
-        const QString title = QString::fromUtf16(column.title);
-        DSKurlar.setColumnTitle(column.id, title);
-        const int fitting = titleMetrics.horizontalAdvance(title) + 10;
-        const int width = kColumnWidths[column.id];
-        DBGridKurlar->setColumnWidth(column.id, width > 0 ? width : std::max(kDefaultColumnWidth, fitting));
-    }
+    setUpRateColumns(*DBGridKurlar, DSKurlar);
 
-    DBNavigator1 = new platform::ui::DBNavigator(this);
-    DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
+    DBNavigator1 = named(new platform::ui::DBNavigator(this), "DBNavigator1");
     DBNavigator1->setGeometry(16, 311, 125, 25);
     DBNavigator1->setAccessibleName(QStringLiteral("Kayıt gezgini"));
     DBNavigator1->setDataSource(&DSKurlar);
 
-
     const QUrl home(homePageURL());
-    LabelHome = new platform::ui::LinkLabel(this);
-    LabelHome->setObjectName(QStringLiteral("LabelHome"));
+    LabelHome = named(new platform::ui::LinkLabel(this), "LabelHome");
     LabelHome->setText(home.host());
     LabelHome->setToolTip(home.host());
     LabelHome->setAccessibleName(QStringLiteral("Ana sayfa: %1").arg(home.host()));
@@ -232,29 +212,26 @@ void TSelvoranForm::createControls()
     LabelHome->setGeometry(kLinkRight - linkWidth, 320, linkWidth, 13);
 
     // The bulletin's date and number fill the free space between the navigator and the link.
-    LabelBulletin = new platform::ui::StatusLabel(this);
-    LabelBulletin->setObjectName(QStringLiteral("LabelBulletin"));
+    LabelBulletin = named(new platform::ui::StatusLabel(this), "LabelBulletin");
     LabelBulletin->setGeometry(152, 320, LabelHome->x() - 8 - 152, 13);
     LabelBulletin->setPurpose(QStringLiteral("Bülten tarihi ve numarası"));
 
     m_commands = new WindowCommands(this, EditURL, DBGridKurlar);
     m_fetch = new FetchController(*this, FetchControls{this, EditURL, ButtonFetch, LabelBulletin, m_commands}, this);
     m_marks = new ChangeMarks(DSKurlar, this);
-    connect(m_commands->copyRow, &QAction::triggered, this,
-            [this] { guarded([this] { QGuiApplication::clipboard()->setText(DBGridKurlar->currentRowText()); }); });
-    connect(m_commands->copyAll, &QAction::triggered, this, [this] { guarded([this] { copyAllRates(); }); });
-    connect(m_commands->saveAs, &QAction::triggered, this, [this] { guarded([this] { saveRatesAs(); }); });
-    connect(m_commands->pickDate, &QAction::triggered, this, [this] { guarded([this] { pickDate(); }); });
-    connect(m_commands->previousBulletin, &QAction::triggered, this,
-            [this] { guarded([this] { stepBulletin(WalkDirection::Back); }); });
-    connect(m_commands->nextBulletin, &QAction::triggered, this,
-            [this] { guarded([this] { stepBulletin(WalkDirection::Forward); }); });
-    connect(m_commands->history, &QAction::triggered, this, [this] { guarded([this] { openHistory(); }); });
+    onCommand(this, m_commands->copyRow,
+              [this] { QGuiApplication::clipboard()->setText(DBGridKurlar->currentRowText()); });
+    onCommand(this, m_commands->copyAll, [this] { copyAllRates(); });
+    onCommand(this, m_commands->saveAs, [this] { saveRatesAs(); });
+    onCommand(this, m_commands->pickDate, [this] { pickDate(); });
+    onCommand(this, m_commands->previousBulletin, [this] { stepBulletin(WalkDirection::Back); });
+    onCommand(this, m_commands->nextBulletin, [this] { stepBulletin(WalkDirection::Forward); });
+    onCommand(this, m_commands->history, [this] { openHistory(); });
+    onCommand(this, m_commands->focusURL, [this] { focusURLBox(); });
+    onCommand(this, m_commands->convert, [this] { openConverter(); });
     connect(DBGridKurlar, &QAbstractItemView::doubleClicked, this, [this] { guarded([this] { openHistory(); }); });
-    connect(m_commands->focusURL, &QAction::triggered, this, [this] { guarded([this] { focusURLBox(); }); });
-    m_refresh = new BulletinRefresh(this);
-    connect(m_refresh, &BulletinRefresh::lookWanted, this, [this] { guarded([this] { lookForNewerBulletin(); }); });
-    connect(m_commands->convert, &QAction::triggered, this, [this] { guarded([this] { openConverter(); }); });
+    connect(m_newest->refresh(), &BulletinRefresh::lookWanted, this,
+            [this] { guarded([this] { lookForNewerBulletin(); }); });
     connect(&DSKurlar, &platform::ui::DataSource::stateChanged, this,
             [this] { m_commands->setRowsAvailable(CDSKurlar.rowCount() > 0); });
     // The rows change after the bulletin they belong to is recorded: an open converter follows.
@@ -304,88 +281,24 @@ void TSelvoranForm::ButtonFetchClick(QObject *)
         return;
     }
     // The last rates kept stand in for an empty grid's when the network cannot be reached.
+    const QString &startURL = m_newest->startURL();
     startRun(runFor(entry, today, fetchSettings(!hasRows())), RunKind::Asked,
-             !m_startURL.isEmpty() && entry.url == m_startURL ? RunSource::StartURL : RunSource::Other);
-}
-
-FetchSettings TSelvoranForm::fetchSettings(bool keptStandIn) const
-{
-    return FetchSettings{InternetSession, FeedFormat, m_keeper, m_archiveBase, keptStandIn};
+             !startURL.isEmpty() && entry.url == startURL ? RunSource::StartURL : RunSource::Other);
 }
 
 void TSelvoranForm::setStorePath(const QString &path, const QString &legacyFolder)
 {
     if (m_keeper)
         m_keeper->silence();
-    // What goes wrong with the store is said once, on this thread, through the error display,
-    // and on the standard error output; the window goes on showing rates without it. The line is
-    // handed over under a mutex, the queued call (made under it too, so that the call's own object
-    // is handed over with it) only says that it is there.
-    m_keeper = std::make_shared<BulletinKeeper>(path, legacyFolder, [this](const QString &problem) {
-        qWarning().noquote() << problem;
-        const std::lock_guard lock(m_storeProblemMutex);
-        m_storeProblem = problem;
-        QMetaObject::invokeMethod(this, &TSelvoranForm::showStoreProblem, Qt::QueuedConnection);
-    });
-}
-
-void TSelvoranForm::showStoreProblem()
-{
-    QString problem;
-    {
-        const std::lock_guard lock(m_storeProblemMutex);
-        problem = std::exchange(m_storeProblem, QString());
-    }
-    if (!problem.isEmpty())
-        platform::ui::showError(problem);
-}
-
-void TSelvoranForm::startRun(std::unique_ptr<FetchRun> run, RunKind kind, RunSource source)
-{
-    m_fetch->start(std::move(run), kind);
-    m_runSource = source;
-}
-
-bool TSelvoranForm::fetchUnderWay() const
-{
-    return m_fetch->underWay();
-}
-
-bool TSelvoranForm::lookUnderWay() const
-{
-    return m_fetch->quietUnderWay();
-}
-
-void TSelvoranForm::cancelFetch()
-{
-    m_fetch->cancel();
+    m_keeper = m_storeNotice->keeper(path, legacyFolder);
 }
 
 void TSelvoranForm::lookForNewerBulletin()
 {
     if (fetchUnderWay() || lookUnderWay())
         return;
-    // A look fetches what brought the rows on screen: the start-up URL, or today's day.
-    const QDate today = QDate::currentDate();
-    switch (m_rowsSource) {
-    case RunSource::StartURL:
-        startRun(std::make_unique<FetchRun>(m_startURL.toStdString(), fetchSettings(false)), RunKind::Quiet,
-                 RunSource::StartURL);
-        break;
-    case RunSource::Today:
-    case RunSource::Step:
-        startRun(std::make_unique<FetchRun>(DayWalk{today, WalkDirection::Back, today, m_archiveBase},
-                                            fetchSettings(false)),
-                 RunKind::Quiet, RunSource::Today);
-        break;
-    case RunSource::Other:
-        break;
-    }
-}
-
-void TSelvoranForm::wokeUp()
-{
-    m_refresh->wokeUp();
+    if (std::unique_ptr<FetchRun> run = m_newest->lookRun(fetchSettings(false)))
+        m_fetch->start(std::move(run), RunKind::Quiet);
 }
 
 void TSelvoranForm::watchWakeUps()
@@ -393,25 +306,11 @@ void TSelvoranForm::watchWakeUps()
     watchWakeUps(QDBusConnection::systemBus());
 }
 
-void TSelvoranForm::watchWakeUps(const QDBusConnection &bus)
-{
-    auto *watch = new WakeWatch(bus, this);
-    connect(watch, &WakeWatch::wokeUp, this, &TSelvoranForm::wokeUp);
-}
-
-bool TSelvoranForm::hasRows() const
-{
-    return CDSKurlar.rowCount() > 0;
-}
-
 void TSelvoranForm::showRates(const RatesDocument &rates, const ShownBulletin &shown)
 {
     m_shown = shown;
     StoreRates(rates, CDSKurlar);
-    const std::optional<QDate> day = bulletinDate(m_shown.bulletin.tarih);
-    // A step is the newest when it lands on today's bulletin.
-    m_rowsSource = m_runSource == RunSource::Step && day != QDate::currentDate() ? RunSource::Other : m_runSource;
-    m_refresh->follow(m_rowsSource != RunSource::Other, day.value_or(QDate()));
+    m_newest->rowsShown(bulletinDate(m_shown.bulletin.tarih));
     followChanges(rates);
 }
 
@@ -435,12 +334,6 @@ void TSelvoranForm::focusRows()
     // The focus landing in the grid is announced after the event loop's turn (the grid's, then
     // its current cell's); the new bulletin is told after that, so the focus does not cut it off.
     QTimer::singleShot(0, this, [this] { announceBulletin(); });
-}
-
-void TSelvoranForm::confirmKeptCopy()
-{
-    m_shown.keptCopy = false;
-    showBulletin();
 }
 
 void TSelvoranForm::announceBulletin()
@@ -550,7 +443,7 @@ void TSelvoranForm::LoaderTimerTimer(QObject *)
     // The URL the start-up fetch asks for is the newest bulletin's, which the window keeps current.
     const QString start = urlFromBox(EditURL->text());
     if (parseDateEntry(start, QDate::currentDate()).kind == DateEntryKind::NotADate)
-        m_startURL = start;
+        m_newest->setStartURL(start);
     ButtonFetchClick(LoaderTimer);
 }
 
@@ -561,16 +454,12 @@ void TSelvoranForm::LabelHomeClick(QObject *)
 
 void TSelvoranForm::LabelHomeMouseEnter(QObject *)
 {
-    QFont font = LabelHome->font();
-    font.setUnderline(true);
-    LabelHome->setFont(font);
+    underline(*LabelHome, true);
 }
 
 void TSelvoranForm::LabelHomeMouseLeave(QObject *)
 {
-    QFont font = LabelHome->font();
-    font.setUnderline(false);
-    LabelHome->setFont(font);
+    underline(*LabelHome, false);
 }
 
 void TSelvoranForm::LoadRates(std::string_view text)
@@ -578,8 +467,7 @@ void TSelvoranForm::LoadRates(std::string_view text)
     const RatesDocument document = ReadRates(text, FeedFormat);
     // A load that gets past the reading replaces the bulletin, even if storing fails later on.
     m_shown = ShownBulletin{document.bulletin, {}, false};
-    m_rowsSource = RunSource::Other;
-    m_refresh->follow(false, QDate());
+    m_newest->rowsLoaded();
     const auto show = qScopeGuard([this] { showBulletin(); });
     StoreRates(document, CDSKurlar);
     followChanges(document);

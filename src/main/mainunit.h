@@ -31,9 +31,9 @@
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include <QWidget>
 
@@ -42,6 +42,7 @@
 #include "main/bulletinwalk.h"
 #include "main/fetchcontroller.h"
 #include "main/fetchentry.h"
+#include "main/newestbulletin.h"
 #include "main/ratereader.h"
 #include "platform/data/table.h"
 #include "platform/text/formatsettings.h"
@@ -55,6 +56,7 @@ class ConverterWindow;
 class FetchRun;
 struct FetchSettings;
 class QDBusConnection;
+class StoreNotice;
 class WindowCommands;
 class QLabel;
 class QLineEdit;
@@ -124,11 +126,11 @@ public:
     void LoadRates(std::string_view text);
 
     /// True from the start of a fetch run the user started until its clean-up.
-    bool fetchUnderWay() const;
+    bool fetchUnderWay() const { return m_fetch->underWay(); }
     /// True while a quiet look for a newer bulletin is under way.
-    bool lookUnderWay() const;
+    bool lookUnderWay() const { return m_fetch->quietUnderWay(); }
     /// Cancels the run under way, if any: no message, rows and bulletin as they were.
-    void cancelFetch();
+    void cancelFetch() { m_fetch->cancel(); }
 
     /// The commands without a button: copy, save, the calendar, the bulletin steps.
     WindowCommands *commands() const { return m_commands; }
@@ -156,15 +158,15 @@ public:
     void focusURLBox();
 
     /// When the window looks for a newer bulletin, on its clock (tests set their own).
-    BulletinRefresh *bulletinRefresh() const { return m_refresh; }
+    BulletinRefresh *bulletinRefresh() const { return m_newest->refresh(); }
     /// Looks for a newer bulletin with a quiet run, while the window shows the newest one and no
     /// other run is under way; the rows change only if a newer bulletin comes.
     void lookForNewerBulletin();
     /// The machine woke up or its network came back: one look, if the bulletin shown may be old.
-    void wokeUp();
+    void wokeUp() { m_newest->refresh()->wokeUp(); }
     /// Listens on `bus` for the machine waking up and its network coming back (WakeWatch); on the
     /// system bus without one.
-    void watchWakeUps(const QDBusConnection &bus);
+    void watchWakeUps(const QDBusConnection &bus) { m_newest->watchWakeUps(bus); }
     void watchWakeUps();
 
     /// Asks for the path to save the table under, suggesting `suggested`; an empty result cancels.
@@ -191,35 +193,36 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    /// Where the rows a run brings come from, as far as keeping them current goes.
-    enum class RunSource
-    {
-        Other,    ///< a URL other than the start-up one, or a past day
-        StartURL, ///< the URL the start-up fetch asked for
-        Today,    ///< today's day
-        Step,     ///< a step: the newest when it lands on today's bulletin
-    };
+    using RunSource = NewestBulletin::Source;
 
     void createControls();
-    FetchSettings fetchSettings(bool keptStandIn) const;
-    void startRun(std::unique_ptr<FetchRun> run, RunKind kind, RunSource source);
+    FetchSettings fetchSettings(bool keptStandIn) const
+    {
+        return FetchSettings{InternetSession, FeedFormat, m_keeper, m_archiveBase, keptStandIn};
+    }
+    void startRun(std::unique_ptr<FetchRun> run, RunKind kind, RunSource source)
+    {
+        m_fetch->start(std::move(run), kind);
+        m_newest->runStarted(source);
+    }
     void announceBulletin();
 
     // FetchReceiver: what a run brings, shown.
-    bool hasRows() const override;
+    bool hasRows() const override { return CDSKurlar.rowCount() > 0; }
     const ShownBulletin &shownBulletin() const override { return m_shown; }
     void showRates(const RatesDocument &rates, const ShownBulletin &shown) override;
     void followChanges(const RatesDocument &rates);
-    void showStoreProblem();
     void showBulletin() override;
     void focusRows() override;
-    void confirmKeptCopy() override;
+    void confirmKeptCopy() override
+    {
+        m_shown.keptCopy = false;
+        showBulletin();
+    }
 
     ShownBulletin m_shown;
-    QString m_startURL;   // the URL the start-up fetch asked for; empty when it asked for a day
-    RunSource m_runSource = RunSource::Other;  // the run under way's
-    RunSource m_rowsSource = RunSource::Other; // the rows on screen's
-    BulletinRefresh *m_refresh = nullptr;
+    NewestBulletin *m_newest = nullptr;
+    StoreNotice *m_storeNotice = nullptr;
     std::shared_ptr<BulletinKeeper> m_keeper;
     QString m_archiveBase;
     WindowCommands *m_commands = nullptr;
@@ -227,6 +230,4 @@ private:
     FetchController *m_fetch = nullptr;
     ChangeMarks *m_marks = nullptr;
     bool m_marksAskArchive = true;
-    std::mutex m_storeProblemMutex; // hands the store's trouble over from the keeper's threads
-    QString m_storeProblem;
 };

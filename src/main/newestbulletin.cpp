@@ -1,0 +1,46 @@
+// SPDX-FileCopyrightText: Selvoran contributors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "main/newestbulletin.h"
+
+#include "main/bulletinrefresh.h"
+#include "main/wakewatch.h"
+
+NewestBulletin::NewestBulletin(QObject *parent) : QObject(parent), m_refresh(new BulletinRefresh(this)) {}
+
+void NewestBulletin::rowsShown(std::optional<QDate> day)
+{
+    // A step is the newest when it lands on today's bulletin.
+    m_rowsSource = m_runSource == Source::Step && day != QDate::currentDate() ? Source::Other : m_runSource;
+    m_refresh->follow(m_rowsSource != Source::Other, day.value_or(QDate()));
+}
+
+void NewestBulletin::rowsLoaded()
+{
+    m_rowsSource = Source::Other;
+    m_refresh->follow(false, QDate());
+}
+
+std::unique_ptr<FetchRun> NewestBulletin::lookRun(const FetchSettings &settings)
+{
+    // A look fetches what brought the rows on screen: the start-up URL, or today's day.
+    const QDate today = QDate::currentDate();
+    switch (m_rowsSource) {
+    case Source::StartURL:
+        m_runSource = Source::StartURL;
+        return std::make_unique<FetchRun>(m_startURL.toStdString(), settings);
+    case Source::Today:
+    case Source::Step:
+        m_runSource = Source::Today;
+        return std::make_unique<FetchRun>(DayWalk{today, WalkDirection::Back, today, settings.archiveBase}, settings);
+    case Source::Other:
+        break;
+    }
+    return nullptr;
+}
+
+void NewestBulletin::watchWakeUps(const QDBusConnection &bus)
+{
+    auto *watch = new WakeWatch(bus, this);
+    connect(watch, &WakeWatch::wokeUp, m_refresh, &BulletinRefresh::wokeUp);
+}
