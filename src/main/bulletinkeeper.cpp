@@ -28,7 +28,9 @@ BulletinKeeper::~BulletinKeeper()
 std::unique_ptr<BulletinStore> BulletinKeeper::openStore(const std::atomic<bool> *giveUp)
 {
     auto store = std::make_unique<BulletinStore>(m_path, m_legacyFolder, giveUp);
-    report(store->problem());
+    // A wait given up by the caller (going away) is no trouble of the store's.
+    if (giveUp == nullptr || !giveUp->load())
+        report(store->problem());
     return store;
 }
 

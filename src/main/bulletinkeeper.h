@@ -44,7 +44,7 @@ public:
     const QString &path() const noexcept { return m_path; }
 
     /// A connection of the caller's own to the store, for the caller's thread; `giveUp` as for
-    /// BulletinStore. A problem in opening it is reported (report()).
+    /// BulletinStore. A problem in opening it is reported (report()), unless the wait was given up.
     std::unique_ptr<BulletinStore> openStore(const std::atomic<bool> *giveUp = nullptr);
 
     /// Hands `rates` over to be kept as the bulletin of `day` (when BulletinStore::mayKeep on the

@@ -243,8 +243,12 @@ void BulletinStore::importLegacy(const QString &legacyFolder)
         fail(failure);
         return; // the files stay for the next start
     }
+    // A file that stays would be read in again at every opening: said, once.
+    bool removed = true;
     for (QDate day : days)
-        legacy.remove(day);
+        removed = legacy.remove(day) && removed;
+    if (!removed && m_problem.isEmpty())
+        m_problem = QStringLiteral("Eski önbellek dosyaları silinemedi: %1").arg(QDir::toNativeSeparators(legacy.folder()));
 }
 
 void BulletinStore::write(const std::vector<BulletinToKeep> &bulletins)

@@ -46,6 +46,9 @@ void FetchRun::start()
 
 void FetchRun::cancel()
 {
+    // A store locked by another window is not waited for any longer: the owner may be about to
+    // join the worker on its own thread.
+    m_storeGivenUp = true;
     std::lock_guard lock(m_requestMutex);
     m_cancelled = true;
     if (m_request)
@@ -117,9 +120,9 @@ void FetchRun::fetchOnce(Outcome &outcome)
 
 void FetchRun::fetchWalk(Outcome &outcome)
 {
-    std::unique_ptr<BulletinStore> store = m_settings.keeper ? m_settings.keeper->openStore() : nullptr;
+    std::unique_ptr<BulletinStore> store = m_settings.keeper ? m_settings.keeper->openStore(&m_storeGivenUp) : nullptr;
     const auto reportProblem = qScopeGuard([&] {
-        if (store)
+        if (store && !m_storeGivenUp)
             m_settings.keeper->report(store->problem());
     });
     for (QDate day : walkDays(*m_walk)) {
@@ -206,12 +209,13 @@ void FetchRun::readStandIn(Outcome &outcome) const
 {
     if (!m_settings.keptStandIn || !m_settings.keeper || !outcome.failedOnConnection())
         return;
-    const std::unique_ptr<BulletinStore> store = m_settings.keeper->openStore();
+    const std::unique_ptr<BulletinStore> store = m_settings.keeper->openStore(&m_storeGivenUp);
     if (m_walk)
         outcome.keptStandIn = nearestKeptRates(*store, dayTried(), m_walk->direction);
     else
         outcome.keptStandIn = newestKeptRates(*store);
-    m_settings.keeper->report(store->problem());
+    if (!m_storeGivenUp)
+        m_settings.keeper->report(store->problem());
 }
 
 std::optional<FetchFailure> failureOf(const FetchRun::Outcome &outcome, const std::optional<DayWalk> &walk)

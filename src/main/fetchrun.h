@@ -157,6 +157,7 @@ private:
     mutable std::mutex m_requestMutex;
     std::unique_ptr<TRequest> m_request;
     bool m_cancelled = false;
+    std::atomic<bool> m_storeGivenUp{false}; // set by cancel(): the store's busy wait ends at once
     std::mutex m_outcomeMutex;
     Outcome m_outcome;
     std::thread m_worker;

@@ -20,6 +20,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include "main/bulletinkeeper.h"
 #include "main/bulletinstore.h"
 #include "main/legacycache.h"
 #include "main/ratereader.h"
@@ -270,6 +271,16 @@ TEST_F(BulletinStoreTest, TakesInTheOldCacheFilesThenRemovesThem)
         EXPECT_EQ(LegacyCache(legacy()).dates().size(), 6U);
         QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
+    if (testsupport::PermissionsBind permissions; permissions.applied()) {
+        // Files that cannot be removed are taken in, stay, and are said to stay.
+        ASSERT_TRUE(QFile::setPermissions(legacy(), QFile::ReadOwner | QFile::ExeOwner));
+        BulletinStore elsewhere(m_root.filePath(QStringLiteral("elsewhere.sqlite")), legacy());
+        QFile::setPermissions(legacy(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        EXPECT_EQ(elsewhere.dates(), std::vector<QDate>{kDay});
+        EXPECT_EQ(elsewhere.problem(),
+                  QStringLiteral("Eski önbellek dosyaları silinemedi: %1").arg(QDir::toNativeSeparators(legacy())));
+        EXPECT_EQ(LegacyCache(legacy()).dates().size(), 6U);
+    }
 
     BulletinStore store(path(), legacy());
     ASSERT_TRUE(store.usable());
@@ -416,6 +427,36 @@ TEST_F(BulletinStoreTest, ManyOpenAFreshStoreAtOnce)
         }
         EXPECT_EQ(BulletinStore(fresh).dates().size(), std::size_t{kOpeners});
     }
+}
+
+// A reader going away (Esc, a closed window) gives up its wait for a lock another window holds:
+// its store says nothing, while one that waited its time out says the store is locked.
+TEST_F(BulletinStoreTest, AWaitGivenUpIsNoProblemToSay)
+{
+    makeStore(path());
+    ASSERT_TRUE(QDir().mkpath(legacy()));
+    ASSERT_TRUE(writeFile(QDir(legacy()).filePath(QStringLiteral("2026-09-28.xml")),
+                          QByteArray::fromStdString(testsupport::readFixture("today.xml"))));
+    platform::sql::Database holder(QFile::encodeName(path()).toStdString(), platform::sql::Database::Open::ReadWrite);
+    platform::sql::Transaction held(holder); // the old files' import must wait for it
+
+    QStringList said;
+    BulletinKeeper keeper(path(), legacy(), [&](const QString &problem) { said << problem; });
+    const std::atomic<bool> givenUp{true};
+    EXPECT_FALSE(keeper.openStore(&givenUp)->problem().isEmpty());
+    EXPECT_EQ(said, QStringList());
+    std::atomic<bool> later{false};
+    std::thread stop([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        later = true;
+    });
+    keeper.openStore(&later);
+    stop.join();
+    EXPECT_EQ(said, QStringList());
+    keeper.openStore();
+    EXPECT_EQ(said, QStringList{QStringLiteral("Bülten deposu başka bir Selvoran penceresinde kilitli kaldı; "
+                                               "bültenler kaydedilemedi.")});
+    keeper.silence();
 }
 
 TEST_F(BulletinStoreTest, EmptyPathKeepsNothingWithoutAProblem)
