@@ -96,6 +96,16 @@ void sendSignal(const QDBusConnection &bus, const QString &path, const QString &
     QVERIFY(bus.send(message));
 }
 
+// Returns once the bus has handled what `bus` sent before: the rules of the signals a watch just
+// subscribed to are then in place, and a signal sent from another connection reaches it. (The
+// subscription goes out without waiting for the bus's answer.)
+void waitForBus(const QDBusConnection &bus)
+{
+    const QDBusMessage reply = bus.call(QDBusMessage::createMethodCall(
+        u"org.freedesktop.DBus"_qs, u"/org/freedesktop/DBus"_qs, u"org.freedesktop.DBus"_qs, u"GetId"_qs));
+    QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+}
+
 } // namespace
 
 class TestBulletinRefresh : public QObject
@@ -403,6 +413,7 @@ private slots:
 
         WakeWatch watch(bus, nullptr);
         QSignalSpy woke(&watch, &WakeWatch::wokeUp);
+        waitForBus(bus);
         sleep(true);
         sleep(false);
         QTRY_COMPARE(woke.size(), 1);
@@ -423,6 +434,7 @@ private slots:
         auto form = bankForm();
         start(*form);
         form->watchWakeUps(bus);
+        waitForBus(bus);
         m_bank->publish(bulletinOf(QDate(2026, 9, 28), "2026/182", "42.0"));
         sleep(false);
         QTRY_COMPARE(m_bank->requests(), std::size_t{2});
