@@ -4,8 +4,11 @@
 #include "main/historyfetch.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <system_error>
 #include <utility>
+
+#include <QScopeGuard>
 
 #include "internet/internet.h"
 #include "main/bulletindate.h"
@@ -29,6 +32,21 @@ std::optional<CurrencyDay> rowOf(const RatesDocument &rates, QDate day, const st
             return CurrencyDay{day, row[Birim], {row[DovizAlis], row[DovizSatis], row[EfektifAlis], row[EfektifSatis]}};
     }
     return std::nullopt;
+}
+
+// The exchanges under way for every history of the program: at most kConcurrency at once, however
+// many windows are fetching.
+struct Lanes
+{
+    std::mutex mutex;
+    std::condition_variable freed;
+    int busy = 0;
+};
+
+Lanes &lanes()
+{
+    static Lanes instance;
+    return instance;
 }
 
 } // namespace
@@ -70,6 +88,11 @@ void HistoryFetch::cancel()
 {
     m_cancelled = true;
     m_over = true;
+    {
+        // Under the lanes' lock, so that a worker waiting for a lane sees the cancellation.
+        std::lock_guard lanesLock(lanes().mutex);
+    }
+    lanes().freed.notify_all();
     std::lock_guard lock(m_requestMutex);
     for (TRequest *request : m_requests) {
         if (request)
@@ -145,6 +168,26 @@ void HistoryFetch::work(const std::vector<QDate> &days, int slot) noexcept
 HistoryDay HistoryFetch::ask(QDate day, int slot)
 {
     HistoryDay answer{day, DayOutcome::Failed, std::nullopt};
+    Lanes &shared = lanes();
+    {
+        std::unique_lock lock(shared.mutex);
+        shared.freed.wait(lock, [&] { return cancelled() || shared.busy < kConcurrency; });
+        if (cancelled())
+            return answer;
+        ++shared.busy;
+    }
+    // The lane is free again once the exchange is over, before its body is read.
+    bool laneHeld = true;
+    const auto freeLane = [&] {
+        if (!std::exchange(laneHeld, false))
+            return;
+        {
+            std::lock_guard lock(shared.mutex);
+            --shared.busy;
+        }
+        shared.freed.notify_all();
+    };
+    const auto freeLaneOnExit = qScopeGuard(freeLane);
     TRequest request;
     request.KeepAlive = true;
     request.ContentLimit = kMaxRatesBody;
@@ -156,6 +199,7 @@ HistoryDay HistoryFetch::ask(QDate day, int slot)
     }
     request.Prepare("GET", archiveURL(day, m_archiveBase).toStdString());
     const int result = request.Execute(m_settings.session);
+    freeLane();
     {
         std::lock_guard lock(m_requestMutex);
         m_requests[static_cast<std::size_t>(slot)] = nullptr;

@@ -59,7 +59,7 @@ class HistoryFetch : public QObject
 {
     Q_OBJECT
 public:
-    /// How many exchanges are under way at once, at most.
+    /// How many exchanges are under way at once, at most, for all the histories of the program.
     static constexpr int kConcurrency = 4;
 
     /// The history of `code` from `from` to `to`, over `settings` (session, format, keeper), from

@@ -262,6 +262,44 @@ private slots:
         QCOMPARE(column(*again, 5), column(*window, 5));
     }
 
+    // Two windows fetching at once share the four exchanges: no more are ever under way, and both
+    // get every day.
+    void windowsShareTheFourExchanges()
+    {
+        m_archive->hold();
+        HistoryWindow *first = openUsd();
+        QVERIFY(first);
+        QTRY_COMPARE(m_archive->underWay(), HistoryFetch::kConcurrency);
+        HistoryWindow *second = openUsd();
+        QVERIFY(second && second != first);
+        QVERIFY(second->fetching());
+        QTest::qWait(300); // time for a fifth exchange to reach the server, were one let through
+        QCOMPARE(m_archive->underWay(), HistoryFetch::kConcurrency);
+        m_archive->release();
+        settle(*first);
+        settle(*second);
+        QVERIFY2(m_archive->mostAtOnce() <= HistoryFetch::kConcurrency, qPrintable(QString::number(m_archive->mostAtOnce())));
+        QCOMPARE(first->HistoryGrid->model()->rowCount(), int(weekdaysFrom(kToday.addMonths(-1)).size()));
+        QCOMPARE(column(*second, 0), column(*first, 0));
+    }
+
+    // The count of days in Turkish, thousands grouped with a dot: "0 / 1.305 gün".
+    void progressCountsInThousands()
+    {
+        m_archive->hold();
+        HistoryWindow *window = openUsd();
+        QVERIFY(window);
+        window->RangeBox->setCurrentIndex(int(HistoryRange::FiveYears));
+        emit window->RangeBox->activated(int(HistoryRange::FiveYears));
+        QTRY_VERIFY(window->FetchProgress->isVisible());
+        const int days = int(weekdaysFrom(rangeStart(HistoryRange::FiveYears, kToday)).size());
+        QVERIFY(days >= 1000);
+        QTRY_COMPARE(window->FetchProgress->text(),
+                     u"0 / %1.%2 gün"_qs.arg(days / 1000).arg(days % 1000, 3, 10, QLatin1Char('0')));
+        window->close();
+        m_archive->release();
+    }
+
     // Esc stops the fetching at once, mid-range: the exchanges under way are broken off, nothing
     // more is asked, what arrived stays in the store, and the next opening asks only the rest.
     void escStopsMidRange()
