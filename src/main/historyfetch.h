@@ -75,6 +75,9 @@ public:
     void start();
     /// Breaks off every exchange under way and asks nothing more; nothing is delivered any more.
     void cancel();
+    /// Delivers at once (loaded(), arrived(), finished() as due) what has come and is still on its
+    /// way to the owner's thread; called there, before cancel(), so that what came is shown.
+    void deliverPending() { deliver(); }
 
     /// How many days are to be asked of the archive (known once loaded() came), how many have
     /// been answered (failures included) and how many failed. Any time.

@@ -346,6 +346,10 @@ void HistoryWindow::stopFetching()
 {
     if (!fetching())
         return;
+    // The days that came before Esc are shown, and counted in the line below.
+    m_fetch->deliverPending();
+    if (!fetching())
+        return; // they were the last: the fetch ended as it does
     m_fetch->cancel();
     m_refreshTimer->stop();
     refresh();

@@ -8,6 +8,7 @@
 // the copy, the CSV and the PNG, and the chart in light and dark palettes.
 #include <algorithm>
 #include <chrono>
+#include <thread>
 #include <csignal>
 #include <optional>
 #include <memory>
@@ -18,6 +19,8 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QDeadlineTimer>
+#include <QRegularExpression>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
@@ -297,6 +300,37 @@ private slots:
         QTRY_COMPARE(window->FetchProgress->text(),
                      u"0 / %1.%2 gün"_qs.arg(days / 1000).arg(days % 1000, 3, 10, QLatin1Char('0')));
         window->close();
+        m_archive->release();
+    }
+
+    // The days that came before Esc are shown, however busy the window's thread was: the table
+    // holds as many days as the line says came.
+    void escShowsWhatCame()
+    {
+        HistoryWindow *window = openUsd();
+        QVERIFY(window);
+        settle(*window); // the month
+        const int month = window->HistoryGrid->model()->rowCount();
+        const std::size_t asked = m_archive->daysAsked().size();
+        m_archive->hold();
+        window->RangeBox->setCurrentIndex(int(HistoryRange::Year));
+        emit window->RangeBox->activated(int(HistoryRange::Year));
+        QVERIFY(window->fetching());
+        // Some days answered while no event is handled, then every exchange held again.
+        const QDeadlineTimer deadline(30000);
+        m_archive->release();
+        while (m_archive->daysAsked().size() < asked + 12 && !deadline.hasExpired())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        m_archive->hold();
+        while (m_archive->underWay() < HistoryFetch::kConcurrency && !deadline.hasExpired())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        QVERIFY(!deadline.hasExpired());
+        window->stopFetching();
+        const QRegularExpressionMatch stopped =
+            QRegularExpression(u"^Durduruldu: (\\d+) / [\\d.]+ gün alındı\\.$"_qs).match(window->HistoryStatus->text());
+        QVERIFY2(stopped.hasMatch(), qPrintable(window->HistoryStatus->text()));
+        QVERIFY(stopped.captured(1).toInt() >= 8);
+        QCOMPARE(window->HistoryGrid->model()->rowCount(), month + stopped.captured(1).toInt());
         m_archive->release();
     }
 
