@@ -400,14 +400,20 @@ void HistoryWindow::copyTable()
     QGuiApplication::clipboard()->setText(tableText());
 }
 
+QString HistoryWindow::askSavePath(QStandardPaths::StandardLocation folder, const QString &extension,
+                                   const QString &filter)
+{
+    const QString suggested = QDir(QStandardPaths::writableLocation(folder))
+                                  .filePath(QStringLiteral("gecmis-%1-%2-%3.%4")
+                                                .arg(QString::fromStdString(m_code), m_from.toString(u"yyyy-MM-dd"),
+                                                     m_to.toString(u"yyyy-MM-dd"), extension));
+    return choosePath ? choosePath(this, suggested, filter) : QString();
+}
+
 void HistoryWindow::saveCsv()
 {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    const QString suggested = QDir(folder).filePath(QStringLiteral("gecmis-%1-%2-%3.csv")
-                                                        .arg(QString::fromStdString(m_code),
-                                                             m_from.toString(u"yyyy-MM-dd"), m_to.toString(u"yyyy-MM-dd")));
-    const QString path = choosePath ? choosePath(this, suggested, QStringLiteral("CSV dosyaları (*.csv);;Tüm dosyalar (*)"))
-                                    : QString();
+    const QString path = askSavePath(QStandardPaths::DocumentsLocation, QStringLiteral("csv"),
+                                     QStringLiteral("CSV dosyaları (*.csv);;Tüm dosyalar (*)"));
     if (path.isEmpty())
         return;
     if (const std::optional<QString> failure = saveFile(path, tableCsv(m_table, tableTitles())))
@@ -416,12 +422,8 @@ void HistoryWindow::saveCsv()
 
 void HistoryWindow::savePng()
 {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    const QString suggested = QDir(folder).filePath(QStringLiteral("gecmis-%1-%2-%3.png")
-                                                        .arg(QString::fromStdString(m_code),
-                                                             m_from.toString(u"yyyy-MM-dd"), m_to.toString(u"yyyy-MM-dd")));
-    const QString path = choosePath ? choosePath(this, suggested, QStringLiteral("PNG resimleri (*.png);;Tüm dosyalar (*)"))
-                                    : QString();
+    const QString path = askSavePath(QStandardPaths::PicturesLocation, QStringLiteral("png"),
+                                     QStringLiteral("PNG resimleri (*.png);;Tüm dosyalar (*)"));
     if (path.isEmpty())
         return;
     QByteArray png;

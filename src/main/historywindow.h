@@ -21,6 +21,7 @@
 #include <string>
 
 #include <QDate>
+#include <QStandardPaths>
 #include <QString>
 #include <QWidget>
 
@@ -121,6 +122,9 @@ private:
     void refresh();
     void showProgress();
     void copyTable();
+    /// The path chosen (choosePath) to save the range's table or chart under, suggesting
+    /// gecmis-CODE-FROM-TO.`extension` in `folder`; empty when none is chosen.
+    QString askSavePath(QStandardPaths::StandardLocation folder, const QString &extension, const QString &filter);
     void saveCsv();
     void savePng();
 
