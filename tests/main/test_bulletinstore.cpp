@@ -26,6 +26,7 @@
 #include "main/ratereader.h"
 #include "platform/sql/database.h"
 #include "platform/text/formatsettings.h"
+#include "support/files.h"
 #include "support/fixtures.h"
 #include "support/permissionsbind.h"
 
@@ -85,17 +86,8 @@ void expectSameRates(const RatesDocument &got, const RatesDocument &expected)
     }
 }
 
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
+using testsupport::readFile;
+using testsupport::writeFile;
 
 class BulletinStoreTest : public testing::Test
 {

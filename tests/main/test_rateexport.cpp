@@ -19,6 +19,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include "support/files.h"
 #include "main/rateexport.h"
 #include "main/ratetable.h"
 #include "platform/data/table.h"
@@ -271,11 +272,7 @@ TEST(CsvFileName, HoldsTheBulletinsDay)
     EXPECT_EQ(csvFileName(QDate()), QStringLiteral("kurlar.csv"));
 }
 
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
-}
+using testsupport::readFile;
 
 class SaveCsv : public testing::Test
 {
