@@ -18,7 +18,6 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -32,12 +31,12 @@
 #include "platform/ui/dbgrid.h"
 #include "platform/ui/errordisplay.h"
 #include "platform/ui/statuslabel.h"
+#include "archivewindowtest.h"
 #include "support/certificates.h"
 #include "support/httpserver.h"
 #include "support/qtestmain.h"
 #include "support/rawserver.h"
 #include "support/rows.h"
-#include "support/shownerrors.h"
 #include "windowtest.h"
 
 using namespace std::chrono_literals;
@@ -45,11 +44,11 @@ using testsupport::closedPort;
 using testsupport::columnTexts;
 using testsupport::HttpServer;
 using testsupport::TestCertificates;
-using testsupport::ShownErrors;
 
 namespace {
 
-constexpr char kArchiveFolder[] = "/kurlar/";
+using windowtest::pathOf;
+using windowtest::targets;
 
 QDate day(const QString &text)
 {
@@ -71,12 +70,6 @@ std::string bulletinOf(QDate date, const std::string &number, const std::string 
 std::string numberOf(QDate date)
 {
     return date.toString(u"yyyy/MMdd").toStdString();
-}
-
-// The archive's path of a day's bulletin on the loopback server.
-std::string pathOf(QDate date)
-{
-    return archiveURL(date, QString::fromLatin1(kArchiveFolder)).toStdString();
 }
 
 std::string pathOf(const QString &date)
@@ -125,14 +118,6 @@ void serve(HttpServer &archive, QDate date, Answer answer)
     });
 }
 
-QStringList targets(const HttpServer &server)
-{
-    QStringList list;
-    for (const HttpServer::Request &request : server.requests())
-        list << QString::fromStdString(request.target);
-    return list;
-}
-
 QStringList pathsOf(const QStringList &days)
 {
     QStringList paths;
@@ -148,16 +133,11 @@ RatesDocument ratesOf(const std::string &bytes)
 
 } // namespace
 
-class TestBulletinDays : public QObject
+class TestBulletinDays : public ArchiveWindowTest
 {
     Q_OBJECT
 
 private:
-    ShownErrors m_shown;
-    std::unique_ptr<HttpServer> m_archive;
-    std::unique_ptr<QTemporaryDir> m_storeFolder;
-
-    QString storePath() const { return m_storeFolder->filePath(QStringLiteral("bulletins.sqlite")); }
     void keep(QDate date, const std::string &bytes)
     {
         QVERIFY(BulletinStore(storePath()).store(date, ratesOf(bytes)));
@@ -169,50 +149,16 @@ private:
         return BulletinStore(storePath()).dates();
     }
 
-    // A window on the loopback archive and the test's cache folder, its start-up fetch stopped.
-    std::unique_ptr<TSelvoranForm> archiveForm()
-    {
-        auto form = std::make_unique<TSelvoranForm>();
-        form->LoaderTimer->stop();
-        form->setStorePath(storePath());
-        form->setMarksAskArchive(false); // the requests counted here are the runs' own
-        form->setArchiveBaseURL(QString::fromStdString(m_archive->url(kArchiveFolder)));
-        return form;
-    }
+    // A window on the loopback archive and the case's store; the requests counted here are the
+    // runs' own.
+    std::unique_ptr<TSelvoranForm> archiveForm() const { return ArchiveWindowTest::archiveForm(false); }
     static bool showAndActivate(TSelvoranForm &form) { return windowtest::showAndActivate(form); }
     static void waitForRun(const TSelvoranForm &form)
     {
         QTRY_VERIFY_WITH_TIMEOUT(!form.fetchUnderWay(), 20000);
     }
-    // Types `text` into the URL box, presses Getir and waits for the run to end.
-    static void fetch(TSelvoranForm &form, const QString &text)
-    {
-        form.EditURL->setText(text);
-        QTest::mouseClick(form.ButtonFetch, Qt::LeftButton);
-        waitForRun(form);
-    }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY2(TestCertificates::get().ready(), "openssl could not make the test certificates");
-        platform::net::addCaCertificateForTesting(TestCertificates::get().caFile());
-    }
-    void cleanupTestCase() { platform::net::addCaCertificateForTesting(""); }
-    void init()
-    {
-        m_shown.clear();
-        m_archive = std::make_unique<HttpServer>(TestCertificates::get());
-        m_storeFolder = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_storeFolder->isValid());
-        QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
-    }
-    void cleanup()
-    {
-        m_archive.reset();
-        m_storeFolder.reset();
-    }
-
     // A day without a bulletin walks back to the nearest one, up to 15 days; a failure that is
     // not "not found" ends the walk at once. The box keeps the day typed and the label names both
     // days; after a failure the box shows the day of the rows on screen again, not the day that

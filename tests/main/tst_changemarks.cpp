@@ -16,7 +16,6 @@
 #include <QClipboard>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include "app/startup.h"
@@ -30,22 +29,20 @@
 #include "platform/net/net.h"
 #include "platform/ui/datasource.h"
 #include "platform/ui/dbgrid.h"
-#include "support/certificates.h"
-#include "support/httpserver.h"
+#include "archivewindowtest.h"
 #include "support/qtestmain.h"
 #include "support/rows.h"
-#include "support/shownerrors.h"
 
 using namespace std::chrono_literals;
 using platform::ui::CellMark;
 using platform::ui::CellMarkRole;
 using testsupport::HttpServer;
-using testsupport::ShownErrors;
-using testsupport::TestCertificates;
 
 namespace {
 
-constexpr char kArchiveFolder[] = "/kurlar/";
+using windowtest::pathOf;
+using windowtest::targets;
+
 const QDate kMonday(2026, 9, 28);
 const QDate kFriday(2026, 9, 25);
 
@@ -85,51 +82,18 @@ const std::string kFridayBulletin = bulletinOf(kFriday, {{"USD", 1, "48.8120"},
                                                          {"JPY", 1, "0.3"},
                                                          {"AUD", 1, "31.0"}});
 
-std::string pathOf(QDate date)
-{
-    return archiveURL(date, QString::fromLatin1(kArchiveFolder)).toStdString();
-}
-
-QStringList targets(const HttpServer &server)
-{
-    QStringList list;
-    for (const HttpServer::Request &request : server.requests())
-        list << QString::fromStdString(request.target);
-    return list;
-}
-
 } // namespace
 
-class TestChangeMarks : public QObject
+class TestChangeMarks : public ArchiveWindowTest
 {
     Q_OBJECT
 
 private:
-    ShownErrors m_shown;
-    std::unique_ptr<HttpServer> m_archive;
-    std::unique_ptr<QTemporaryDir> m_storeFolder;
-
-    QString storePath() const { return m_storeFolder->filePath(QStringLiteral("bulletins.sqlite")); }
     void serve(QDate day, const std::string &bulletin)
     {
         m_archive->route(pathOf(day), [bulletin](const httplib::Request &, httplib::Response &res) {
             res.set_content(bulletin, "text/xml");
         });
-    }
-    std::unique_ptr<TSelvoranForm> archiveForm()
-    {
-        auto form = std::make_unique<TSelvoranForm>();
-        form->LoaderTimer->stop();
-        form->setStorePath(storePath());
-        form->setArchiveBaseURL(QString::fromStdString(m_archive->url(kArchiveFolder)));
-        return form;
-    }
-    // Types the day into the URL box, presses Getir and waits for the rows.
-    static void fetch(TSelvoranForm &form, QDate day)
-    {
-        form.EditURL->setText(day.toString(u"dd.MM.yyyy"));
-        QTest::mouseClick(form.ButtonFetch, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!form.fetchUnderWay(), 20000);
     }
     static void waitForMarks(const TSelvoranForm &form)
     {
@@ -152,26 +116,6 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY2(TestCertificates::get().ready(), "openssl could not make the test certificates");
-        platform::net::addCaCertificateForTesting(TestCertificates::get().caFile());
-    }
-    void cleanupTestCase() { platform::net::addCaCertificateForTesting(""); }
-    void init()
-    {
-        m_shown.clear();
-        m_archive = std::make_unique<HttpServer>(TestCertificates::get());
-        m_storeFolder = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_storeFolder->isValid());
-        QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
-    }
-    void cleanup()
-    {
-        m_archive.reset();
-        m_storeFolder.reset();
-    }
-
     // Monday's rows against Friday's, fetched after them from the archive (the weekend is not
     // asked): up, down, the same, a unit changed, nothing to compare with. The words are the
     // cell's tooltip and accessible description; its text, the row copied and the CSV stay the

@@ -18,7 +18,6 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include "app/startup.h"
@@ -32,27 +31,22 @@
 #include "platform/sql/database.h"
 #include "platform/ui/errordisplay.h"
 #include "platform/ui/statuslabel.h"
-#include "support/certificates.h"
+#include "archivewindowtest.h"
 #include "support/childprocess.h"
 #include "support/fixtures.h"
-#include "support/httpserver.h"
 #include "support/permissionsbind.h"
 #include "support/qtestmain.h"
 #include "support/rawserver.h"
 #include "support/rows.h"
-#include "support/shownerrors.h"
 
 #ifndef SELVORAN_STORELOCKER
 #error "SELVORAN_STORELOCKER must name the helper that holds the store's lock"
 #endif
 
-using testsupport::HttpServer;
-using testsupport::ShownErrors;
-using testsupport::TestCertificates;
 
 namespace {
 
-constexpr char kArchiveFolder[] = "/kurlar/";
+using windowtest::pathOf;
 
 // The fixture's bulletin (21 currencies, Turkish names) as the bulletin of `day`.
 std::string bulletinOf(QDate day, const char *number = "2026/180")
@@ -61,11 +55,6 @@ std::string bulletinOf(QDate day, const char *number = "2026/180")
     bytes.replace("Tarih=\"28.09.2026\"", "Tarih=\"" + day.toString(u"dd.MM.yyyy").toLatin1() + "\"");
     bytes.replace("Bulten_No=\"2026/182\"", QByteArray("Bulten_No=\"") + number + "\"");
     return bytes.toStdString();
-}
-
-std::string pathOf(QDate date)
-{
-    return archiveURL(date, QString::fromLatin1(kArchiveFolder)).toStdString();
 }
 
 // Everything the window shows of a bulletin and gives away of it.
@@ -92,60 +81,23 @@ Seen seen(TSelvoranForm &form)
 
 } // namespace
 
-class TestStore : public QObject
+class TestStore : public ArchiveWindowTest
 {
     Q_OBJECT
 
 private:
-    ShownErrors m_shown;
-    std::unique_ptr<HttpServer> m_archive;
-    std::unique_ptr<QTemporaryDir> m_storeFolder;
-
-    QString storePath() const { return m_storeFolder->filePath(QStringLiteral("Selvoran/bulletins.sqlite")); }
+    // In a folder of its own, which the store makes.
+    QString storePath() const override { return m_storeFolder->filePath(QStringLiteral("Selvoran/bulletins.sqlite")); }
     void serve(QDate day)
     {
         m_archive->route(pathOf(day), [day](const httplib::Request &, httplib::Response &res) {
             res.set_content(bulletinOf(day), "text/xml");
         });
     }
-    std::unique_ptr<TSelvoranForm> archiveForm()
-    {
-        auto form = std::make_unique<TSelvoranForm>();
-        form->LoaderTimer->stop();
-        form->setStorePath(storePath());
-        form->setMarksAskArchive(false); // the requests counted here are the runs' own
-        form->setArchiveBaseURL(QString::fromStdString(m_archive ? m_archive->url(kArchiveFolder)
-                                                                 : std::string("https://127.0.0.1:1/kurlar/")));
-        return form;
-    }
-    static void fetch(TSelvoranForm &form, QDate day)
-    {
-        form.EditURL->setText(day.toString(u"dd.MM.yyyy"));
-        QTest::mouseClick(form.ButtonFetch, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!form.fetchUnderWay(), 20000);
-    }
+    // The requests counted here are the runs' own.
+    std::unique_ptr<TSelvoranForm> archiveForm() const { return ArchiveWindowTest::archiveForm(false); }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY2(TestCertificates::get().ready(), "openssl could not make the test certificates");
-        platform::net::addCaCertificateForTesting(TestCertificates::get().caFile());
-    }
-    void cleanupTestCase() { platform::net::addCaCertificateForTesting(""); }
-    void init()
-    {
-        m_shown.clear();
-        m_archive = std::make_unique<HttpServer>(TestCertificates::get());
-        m_storeFolder = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_storeFolder->isValid());
-        QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
-    }
-    void cleanup()
-    {
-        m_archive.reset();
-        m_storeFolder.reset();
-    }
-
     // A day fetched, then the same day with the archive gone: answered from the store without a
     // request, and the window shows and gives away exactly what it did; an offline start shows
     // the same rows, marked as a kept copy.
