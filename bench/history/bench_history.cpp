@@ -83,8 +83,7 @@ struct Run
 };
 
 // Opens a history window of USD over `range` and waits for its days stored and its chart drawn.
-Run openAndWait(HistoryRange range, const FetchSettings &settings, const QString &base,
-                const testsupport::ArchiveServer &archive)
+Run openAndWait(HistoryRange range, const FetchSettings &settings, const testsupport::ArchiveServer &archive)
 {
     const std::size_t asked = archive.daysAsked().size();
     const long before = residentKb();
@@ -92,7 +91,7 @@ Run openAndWait(HistoryRange range, const FetchSettings &settings, const QString
     QEventLoop loop;
     bool settled = false;
     const auto start = Clock::now();
-    auto *window = new HistoryWindow("USD", QStringLiteral("ABD DOLARI"), settings, base, nullptr, range);
+    auto *window = new HistoryWindow("USD", QStringLiteral("ABD DOLARI"), settings, nullptr, range);
     QObject::connect(window, &HistoryWindow::settled, &loop, [&] {
         settled = true;
         settings.keeper->waitUntilWritten(); // the last day stored
@@ -179,19 +178,18 @@ int main(int argc, char **argv)
     const QString warmStore = folder.filePath(QStringLiteral("warm.sqlite"));
     fillStore(warmStore, rangeStart(HistoryRange::FiveYears, today), holidayDays);
     const FetchSettings warmSettings = settingsFor(warmStore);
-    const Run warmFirst = openAndWait(HistoryRange::FiveYears, warmSettings, base, archive);
-    const Run warm = openAndWait(HistoryRange::FiveYears, warmSettings, base, archive);
+    const Run warmFirst = openAndWait(HistoryRange::FiveYears, warmSettings, archive);
+    const Run warm = openAndWait(HistoryRange::FiveYears, warmSettings, archive);
     std::printf("warm 5 years: %zu requests, %d rows, %.0f ms the first time, %.0f ms the next (goal 150 ms)\n",
                 warmFirst.requests, warmFirst.rows, warmFirst.ms, warm.ms);
     std::printf("memory: the first 5-year window open adds %.1f MB resident (goal 30 MB)\n",
                 static_cast<double>(warmFirst.residentGrowthKb) / 1024.0);
 
-    const Run year = openAndWait(HistoryRange::Year, settingsFor(folder.filePath(QStringLiteral("year.sqlite"))), base,
-                                 archive);
+    const Run year = openAndWait(HistoryRange::Year, settingsFor(folder.filePath(QStringLiteral("year.sqlite"))), archive);
     std::printf("cold 1 year: %zu requests, %d rows, %.0f ms, floor %.0f ms, ratio %.2f\n", year.requests, year.rows,
                 year.ms, floorMs(year), year.ms / floorMs(year));
     const Run cold = openAndWait(HistoryRange::FiveYears, settingsFor(folder.filePath(QStringLiteral("five.sqlite"))),
-                                 base, archive);
+                                 archive);
     std::printf("cold 5 years: %zu requests, %d rows, %.0f ms, floor %.0f ms, ratio %.2f\n", cold.requests, cold.rows,
                 cold.ms, floorMs(cold), cold.ms / floorMs(cold));
     const qint64 size = fillStore(folder.filePath(QStringLiteral("full.sqlite")), QDate(1996, 1, 1), holidayDays);

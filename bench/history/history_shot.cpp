@@ -80,7 +80,7 @@ int main(int argc, char **argv)
                                                    });
     const FetchSettings settings{InternetSession, platform::text::feedFormat(), keeper, archive.base()};
     {
-        HistoryWindow window("USD", QStringLiteral("ABD DOLARI"), settings, archive.base(), nullptr, HistoryRange::Year);
+        HistoryWindow window("USD", QStringLiteral("ABD DOLARI"), settings, nullptr, HistoryRange::Year);
         window.resize(900, 640);
         window.show();
         QEventLoop loop;

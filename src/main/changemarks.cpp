@@ -22,14 +22,14 @@ void ChangeMarks::cancel()
     m_run.reset(); // cancels the walk and waits for its worker, which ends promptly
 }
 
-void ChangeMarks::follow(const RatesDocument &rates, QDate day, FetchSettings settings, const QString &archiveBase,
+void ChangeMarks::follow(const RatesDocument &rates, QDate day, FetchSettings settings,
                          bool askArchive)
 {
     cancel();
     m_shown = rates;
     if (!day.isValid())
         return;
-    DayWalk walk{day.addDays(-1), WalkDirection::Back, QDate::currentDate(), archiveBase};
+    DayWalk walk{day.addDays(-1), WalkDirection::Back, QDate::currentDate(), settings.archiveBase};
     walk.weekdaysOnly = true;
     walk.keptOnly = !askArchive;
     if (walkDays(walk).empty())

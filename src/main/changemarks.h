@@ -36,10 +36,9 @@ public:
     ChangeMarks &operator=(const ChangeMarks &) = delete;
 
     /// The grid now shows `rates`, the bulletin of `day` (null: no marks): starts looking for the
-    /// bulletin day before it, in the kept bulletins and, when `askArchive`, in the archive at
-    /// `archiveBase`, over `settings`.
-    void follow(const RatesDocument &rates, QDate day, FetchSettings settings, const QString &archiveBase,
-                bool askArchive);
+    /// bulletin day before it, in the kept bulletins and, when `askArchive`, in the archive, over
+    /// `settings`.
+    void follow(const RatesDocument &rates, QDate day, FetchSettings settings, bool askArchive);
     /// Stops the look under way; the marks shown stay.
     void cancel();
     /// Whether a look is under way.

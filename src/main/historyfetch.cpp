@@ -64,10 +64,9 @@ std::vector<QDate> daysToAsk(QDate from, QDate to, const std::vector<DayKept> &k
     return days;
 }
 
-HistoryFetch::HistoryFetch(std::string code, QDate from, QDate to, FetchSettings settings, QString archiveBase,
-                           QObject *parent)
+HistoryFetch::HistoryFetch(std::string code, QDate from, QDate to, FetchSettings settings, QObject *parent)
     : QObject(parent), m_code(std::move(code)), m_from(from), m_to(to), m_settings(std::move(settings)),
-      m_archiveBase(std::move(archiveBase)), m_requests(kConcurrency, nullptr)
+      m_requests(kConcurrency, nullptr)
 {
 }
 
@@ -197,7 +196,7 @@ HistoryDay HistoryFetch::ask(QDate day, int slot)
             return answer;
         m_requests[static_cast<std::size_t>(slot)] = &request;
     }
-    request.Prepare("GET", archiveURL(day, m_archiveBase).toStdString());
+    request.Prepare("GET", archiveURL(day, m_settings.archiveBase).toStdString());
     const int result = request.Execute(m_settings.session);
     freeLane();
     {
@@ -227,14 +226,14 @@ HistoryDay HistoryFetch::ask(QDate day, int slot)
         answer.row = rowOf(*rates, day, m_code);
         if (m_settings.keeper) {
             const FetchedFrom from{status, url, day};
-            if (const std::optional<QDate> kept = keptDayOf(*rates, from, m_archiveBase, QDate::currentDate()))
+            if (const std::optional<QDate> kept = keptDayOf(*rates, from, m_settings.archiveBase, QDate::currentDate()))
                 m_settings.keeper->keep(*kept, std::move(*rates));
         }
         return answer;
     case DayAnswer::NotFound:
         answer.outcome = DayOutcome::NoBulletin;
         // Only the bank's own "not found" says the day has none, for good.
-        if (m_settings.keeper && status == 404 && isBankAddress(url, m_archiveBase))
+        if (m_settings.keeper && status == 404 && isBankAddress(url, m_settings.archiveBase))
             m_settings.keeper->keepNoBulletin(day);
         return answer;
     case DayAnswer::Failed:

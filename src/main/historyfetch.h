@@ -62,10 +62,9 @@ public:
     /// How many exchanges are under way at once, at most, for all the histories of the program.
     static constexpr int kConcurrency = 4;
 
-    /// The history of `code` from `from` to `to`, over `settings` (session, format, keeper), from
-    /// the archive at `archiveBase`. Nothing happens before start().
-    HistoryFetch(std::string code, QDate from, QDate to, FetchSettings settings, QString archiveBase,
-                 QObject *parent = nullptr);
+    /// The history of `code` from `from` to `to`, over `settings` (session, format, keeper, and
+    /// the archive asked). Nothing happens before start().
+    HistoryFetch(std::string code, QDate from, QDate to, FetchSettings settings, QObject *parent = nullptr);
     /// Cancels and waits for the threads, which the cancellation makes prompt.
     ~HistoryFetch() override;
     HistoryFetch(const HistoryFetch &) = delete;
@@ -108,7 +107,6 @@ private:
     const QDate m_from;
     const QDate m_to;
     const FetchSettings m_settings;
-    const QString m_archiveBase;
 
     std::atomic<bool> m_cancelled{false};
     std::atomic<int> m_total{0};

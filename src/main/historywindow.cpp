@@ -98,10 +98,10 @@ QDate rangeStart(HistoryRange range, QDate today)
     return {};
 }
 
-HistoryWindow::HistoryWindow(std::string code, const QString &name, FetchSettings settings, QString archiveBase,
-                             QWidget *parent, HistoryRange range)
-    : QWidget(parent, Qt::Window), m_code(std::move(code)), m_settings(std::move(settings)),
-      m_archiveBase(std::move(archiveBase)), m_table("Gecmis"), m_source(defineHistoryTable(m_table))
+HistoryWindow::HistoryWindow(std::string code, const QString &name, FetchSettings settings, QWidget *parent,
+                             HistoryRange range)
+    : QWidget(parent, Qt::Window), m_code(std::move(code)), m_settings(std::move(settings)), m_table("Gecmis"),
+      m_source(defineHistoryTable(m_table))
 {
     setAttribute(Qt::WA_DeleteOnClose);
     m_refreshTimer = new QTimer(this);
@@ -301,7 +301,7 @@ void HistoryWindow::load()
     HistoryStatus->setText(QString());
     FetchProgress->hide();
     refresh();
-    m_fetch = std::make_unique<HistoryFetch>(m_code, m_from, m_to, m_settings, m_archiveBase);
+    m_fetch = std::make_unique<HistoryFetch>(m_code, m_from, m_to, m_settings);
     connect(m_fetch.get(), &HistoryFetch::loaded, this, [this](const std::vector<CurrencyDay> &rows, int toAsk) {
         guarded([&] { loaded(rows, toAsk); });
     });

@@ -64,10 +64,10 @@ class HistoryWindow : public QWidget
     Q_OBJECT
 public:
     /// The history of the currency `code` named `name` ("ABD DOLARI"), over `settings` (the
-    /// window's session, number format and keeper) and the archive at `archiveBase`. Its first
-    /// range, `range` up to today (one month unless given), is asked for at once.
-    HistoryWindow(std::string code, const QString &name, FetchSettings settings, QString archiveBase,
-                  QWidget *parent = nullptr, HistoryRange range = HistoryRange::Month);
+    /// window's session, number format, keeper and archive). Its first range, `range` up to today
+    /// (one month unless given), is asked for at once.
+    HistoryWindow(std::string code, const QString &name, FetchSettings settings, QWidget *parent = nullptr,
+                  HistoryRange range = HistoryRange::Month);
     ~HistoryWindow() override;
     HistoryWindow(const HistoryWindow &) = delete;
     HistoryWindow &operator=(const HistoryWindow &) = delete;
@@ -130,7 +130,6 @@ private:
 
     const std::string m_code;
     const FetchSettings m_settings;
-    const QString m_archiveBase;
     QDate m_from;
     QDate m_to;
     HistorySeries m_series;

@@ -318,7 +318,7 @@ void TSelvoranForm::showRates(const RatesDocument &rates, const ShownBulletin &s
 void TSelvoranForm::followChanges(const RatesDocument &rates)
 {
     const QDate day = bulletinDate(m_shown.bulletin.tarih).value_or(QDate());
-    m_marks->follow(rates, day, fetchSettings(false), m_archiveBase, m_shown.fromBank && m_marksAskArchive);
+    m_marks->follow(rates, day, fetchSettings(false), m_shown.fromBank && m_marksAskArchive);
 }
 
 void TSelvoranForm::showBulletin()
@@ -380,7 +380,7 @@ HistoryWindow *TSelvoranForm::openHistory()
         return nullptr;
     const std::string code = CDSKurlar.displayText(row, DovizKodu).toStdString();
     const QString name = CDSKurlar.displayText(row, DovizCinsi);
-    auto *window = new HistoryWindow(code, name, fetchSettings(false), m_archiveBase, this);
+    auto *window = new HistoryWindow(code, name, fetchSettings(false), this);
     window->setFont(font());
     window->show();
     return window;

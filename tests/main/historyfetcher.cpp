@@ -42,7 +42,7 @@ int main(int argc, char **argv)
     auto keeper = std::make_shared<BulletinKeeper>(store, QString(), [](const QString &problem) {
         std::cerr << problem.toStdString() << std::endl;
     });
-    HistoryFetch fetch("USD", from, to, FetchSettings{InternetSession, platform::text::feedFormat(), keeper, base}, base);
+    HistoryFetch fetch("USD", from, to, FetchSettings{InternetSession, platform::text::feedFormat(), keeper, base});
 
     // What the store holds, as another reader sees it: each day once, as soon as it is committed.
     std::set<QDate> seen;
