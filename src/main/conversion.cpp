@@ -18,11 +18,6 @@ constexpr int kDecimals = 2;
 constexpr int kSmallDecimals = 4; // for results below 1
 constexpr int kRateDecimals = 4;  // as the grid shows rates
 
-std::size_t kindIndex(RateColumn kind)
-{
-    return static_cast<std::size_t>(std::find(kRateKinds.begin(), kRateKinds.end(), kind) - kRateKinds.begin());
-}
-
 QString kindTitle(RateColumn kind)
 {
     return QString::fromUtf16(kRateColumns[static_cast<std::size_t>(kind)].title);
@@ -44,7 +39,7 @@ std::optional<Quote> quoteOf(const RateSheet &sheet, const QString &code, RateCo
         why = QStringLiteral("Bu bültende %1 yok.").arg(code);
         return std::nullopt;
     }
-    const std::optional<double> rate = currency->rates.at(kindIndex(kind));
+    const std::optional<double> rate = currency->rates.at(rateKindIndex(kind));
     if (!rate) {
         why = QStringLiteral("Bu bültende %1 için %2 kuru yok.").arg(code, kindTitle(kind));
         return std::nullopt;

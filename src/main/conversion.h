@@ -35,9 +35,6 @@ inline constexpr char16_t kHomeCurrency[] = u"TRY";
 /// Its name in the converter's lists.
 inline constexpr char16_t kHomeCurrencyName[] = u"TÜRK LİRASI";
 
-/// The rate kinds a conversion can use, in the grid's order; the first is the default.
-inline constexpr std::array<RateColumn, 4> kRateKinds = {DovizAlis, DovizSatis, EfektifAlis, EfektifSatis};
-
 /// The rates of the bulletin on screen, as the converter uses them.
 struct RateSheet
 {

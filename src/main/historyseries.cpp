@@ -9,24 +9,7 @@
 
 #include "main/ratechange.h"
 
-using platform::data::Value;
 
-namespace {
-
-std::optional<int> unitOf(const Value &value)
-{
-    if (const auto *unit = std::get_if<std::int32_t>(&value); unit && *unit > 0)
-        return *unit;
-    return std::nullopt;
-}
-
-std::size_t kindIndex(RateColumn kind)
-{
-    const auto *found = std::find(std::begin(kHistoryKinds), std::end(kHistoryKinds), kind);
-    return static_cast<std::size_t>(found - std::begin(kHistoryKinds));
-}
-
-} // namespace
 
 void HistorySeries::setKept(const std::vector<CurrencyDay> &rows)
 {
@@ -63,8 +46,8 @@ std::vector<std::vector<HistoryPoint>> HistorySeries::line(RateColumn kind) cons
     std::vector<std::vector<HistoryPoint>> parts;
     if (m_rows.empty())
         return parts;
-    const std::size_t index = kindIndex(kind);
-    if (index >= std::size(kHistoryKinds))
+    const std::size_t index = rateKindIndex(kind);
+    if (index >= kRateKinds.size())
         return parts;
     const std::optional<int> newestUnit = unitOf(m_rows.rbegin()->second.unit);
     auto failed = m_failed.begin();

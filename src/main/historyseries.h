@@ -21,9 +21,6 @@
 #include "main/historyfetch.h"
 #include "main/ratetable.h"
 
-/// The rate kinds a history shows, in the order it offers them.
-inline constexpr RateColumn kHistoryKinds[] = {DovizAlis, DovizSatis, EfektifAlis, EfektifSatis};
-
 /// The kind a history shows first.
 inline constexpr RateColumn kDefaultHistoryKind = DovizSatis;
 

@@ -159,7 +159,7 @@ void HistoryWindow::createControls(const QString &name)
 
     KindBox = new QComboBox(this);
     KindBox->setObjectName(QStringLiteral("KindBox"));
-    for (RateColumn kind : kHistoryKinds)
+    for (RateColumn kind : kRateKinds)
         KindBox->addItem(QString::fromUtf16(kRateColumns[kind].title), static_cast<int>(kind));
     KindBox->setCurrentIndex(KindBox->findData(static_cast<int>(kDefaultHistoryKind)));
     auto *kindLabel = new QLabel(QStringLiteral("Kur"), this);

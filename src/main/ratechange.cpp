@@ -25,15 +25,14 @@ std::optional<double> numberOf(const Value &value)
     return std::nullopt;
 }
 
-// The unit a row quotes for; none when missing or not positive.
+} // namespace
+
 std::optional<int> unitOf(const Value &value)
 {
     if (const auto *unit = std::get_if<std::int32_t>(&value); unit && *unit > 0)
         return *unit;
     return std::nullopt;
 }
-
-} // namespace
 
 QString rateText(double rate, const QLocale &locale)
 {
@@ -73,7 +72,7 @@ std::vector<RateChange> compareRates(const RatesDocument &current, const RatesDo
         if (unit.has_value() != oldUnit.has_value())
             continue;
         const bool convert = unit && *unit != *oldUnit;
-        for (RateColumn column : kChangingColumns) {
+        for (RateColumn column : kRateKinds) {
             const std::optional<double> now = numberOf(row[column]);
             const std::optional<double> then = numberOf(old[column]);
             if (!now || !then)

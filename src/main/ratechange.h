@@ -16,8 +16,8 @@
 #include "main/ratereader.h"
 #include "main/ratetable.h"
 
-/// The rate columns a change is looked for in.
-inline constexpr RateColumn kChangingColumns[] = {DovizAlis, DovizSatis, EfektifAlis, EfektifSatis};
+/// The unit a row's unit value quotes for; none when missing or not positive.
+std::optional<int> unitOf(const platform::data::Value &value);
 
 /// Which way a rate went.
 enum class RateMove
@@ -31,7 +31,7 @@ enum class RateMove
 struct RateChange
 {
     int row = 0;                  ///< the row in the current bulletin
-    RateColumn column = DovizAlis; ///< one of kChangingColumns
+    RateColumn column = DovizAlis; ///< one of kRateKinds
     double previous = 0.0;        ///< the previous rate, for the current row's unit
     double change = 0.0;          ///< the current rate less `previous`
     std::optional<double> percent; ///< the change in percent of `previous`; none when it is 0

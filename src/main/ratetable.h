@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 
@@ -66,6 +67,15 @@ inline constexpr std::array<RateColumnDef, 7> kRateColumns = {{
 
 /// Number of the rate table's columns.
 inline constexpr std::size_t kRateColumnCount = kRateColumns.size();
+
+/// The four rate kinds, in the grid's order.
+inline constexpr std::array<RateColumn, 4> kRateKinds = {DovizAlis, DovizSatis, EfektifAlis, EfektifSatis};
+
+/// The place of `kind` in kRateKinds; kRateKinds.size() for a column that is no rate.
+constexpr std::size_t rateKindIndex(RateColumn kind)
+{
+    return static_cast<std::size_t>(std::find(kRateKinds.begin(), kRateKinds.end(), kind) - kRateKinds.begin());
+}
 
 namespace detail {
 constexpr bool rateColumnsInOrder()
