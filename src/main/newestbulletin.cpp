@@ -4,6 +4,7 @@
 #include "main/newestbulletin.h"
 
 #include "main/bulletinrefresh.h"
+#include "main/fetchentry.h"
 #include "main/wakewatch.h"
 
 NewestBulletin::NewestBulletin(QObject *parent) : QObject(parent), m_refresh(new BulletinRefresh(this)) {}
@@ -28,11 +29,11 @@ std::unique_ptr<FetchRun> NewestBulletin::lookRun(const FetchSettings &settings)
     switch (m_rowsSource) {
     case Source::StartURL:
         m_runSource = Source::StartURL;
-        return std::make_unique<FetchRun>(m_startURL.toStdString(), settings);
+        return runFor(FetchEntry{std::nullopt, m_startURL}, today, settings);
     case Source::Today:
     case Source::Step:
         m_runSource = Source::Today;
-        return std::make_unique<FetchRun>(DayWalk{today, WalkDirection::Back, today, settings.archiveBase}, settings);
+        return runFor(FetchEntry{today, {}}, today, settings);
     case Source::Other:
         break;
     }
