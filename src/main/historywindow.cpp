@@ -430,7 +430,7 @@ void HistoryWindow::savePng()
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     if (!Chart->grab().save(&buffer, "PNG"))
-        throw platform::Exception(QStringLiteral("Dosya kaydedilemedi: %1").arg(QDir::toNativeSeparators(path)).toStdString());
+        throw platform::Exception(saveFailure(path).toStdString());
     if (const std::optional<QString> failure = saveFile(path, png))
         throw platform::Exception(failure->toStdString());
 }

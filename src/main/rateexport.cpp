@@ -106,11 +106,16 @@ QString csvFileName(std::optional<QDate> bulletinDate)
     return QStringLiteral("kurlar-%1.csv").arg(bulletinDate->toString(u"yyyy-MM-dd"));
 }
 
+QString saveFailure(const QString &path)
+{
+    return QStringLiteral("Dosya kaydedilemedi: %1").arg(QDir::toNativeSeparators(path));
+}
+
 std::optional<QString> saveFile(const QString &path, QByteArrayView bytes)
 {
     if (!writeFileAtomically(path, bytes))
         return std::nullopt;
-    return QStringLiteral("Dosya kaydedilemedi: %1").arg(QDir::toNativeSeparators(path));
+    return saveFailure(path);
 }
 
 std::optional<QString> saveCsv(const QString &path, QByteArrayView csv)

@@ -55,6 +55,9 @@ QByteArray rateTableCsv(const platform::data::Table &table);
 /// kurlar.csv when the bulletin has no (valid) day.
 QString csvFileName(std::optional<QDate> bulletinDate);
 
+/// The Turkish message of a file that could not be saved: "Dosya kaydedilemedi: <path>".
+QString saveFailure(const QString &path);
+
 /// Saves `bytes` as the file `path`, whole or not at all (writeFileAtomically). Returns nothing on
 /// success, otherwise the Turkish message to show, which names the file.
 std::optional<QString> saveFile(const QString &path, QByteArrayView bytes);

@@ -3,9 +3,6 @@
 
 #include "main/ratesave.h"
 
-#include <QDir>
-
-#include "main/atomicfile.h"
 #include "main/rateexport.h"
 #include "main/xlsxexport.h"
 
@@ -23,8 +20,7 @@ std::optional<QString> saveRateTable(const QString &path, const platform::data::
 {
     if (saveFormatOf(path) == SaveFormat::Csv)
         return saveCsv(path, rateTableCsv(table));
-    const std::optional<QByteArray> workbook = rateTableXlsx(table, bulletin);
-    if (workbook && !writeFileAtomically(path, *workbook)) // no error: written whole
-        return std::nullopt;
-    return QStringLiteral("Dosya kaydedilemedi: %1").arg(QDir::toNativeSeparators(path));
+    if (const std::optional<QByteArray> workbook = rateTableXlsx(table, bulletin))
+        return saveFile(path, *workbook);
+    return saveFailure(path);
 }
