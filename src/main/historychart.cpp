@@ -182,16 +182,14 @@ void HistoryChart::hidePointer()
     m_labelBox->hide();
 }
 
-// Everything in the palette's colours: the face and text of an item view, the grid lines halfway
-// between, the line in its highlight colour made to stand out.
+// Everything in the palette's colours: the face and text of an item view, the grid lines a quarter
+// of the way from the face to the text, the line in its highlight colour made to stand out.
 void HistoryChart::applyPalette()
 {
     const QPalette p = palette();
     const QColor face = p.color(QPalette::Base);
     const QColor text = platform::ui::readableInk(p.color(QPalette::Text), face);
-    QColor grid = face;
-    grid.setRgbF((face.redF() * 3 + text.redF()) / 4, (face.greenF() * 3 + text.greenF()) / 4,
-                 (face.blueF() * 3 + text.blueF()) / 4);
+    const QColor grid = platform::ui::mixed(face, text, 0.25);
     setBackgroundBrush(face);
     m_chart->setBackgroundBrush(face);
     m_chart->setBackgroundPen(Qt::NoPen);

@@ -23,6 +23,8 @@ double luminance(const QColor &colour)
     return 0.2126 * linear(rgb.redF()) + 0.7152 * linear(rgb.greenF()) + 0.0722 * linear(rgb.blueF());
 }
 
+} // namespace
+
 // `from` moved the fraction `t` of the way to `to`, channel by channel.
 QColor mixed(const QColor &from, const QColor &to, double t)
 {
@@ -32,8 +34,6 @@ QColor mixed(const QColor &from, const QColor &to, double t)
     return QColor::fromRgbF(channel(a.redF(), b.redF()), channel(a.greenF(), b.greenF()),
                             channel(a.blueF(), b.blueF()));
 }
-
-} // namespace
 
 double contrastRatio(const QColor &a, const QColor &b)
 {

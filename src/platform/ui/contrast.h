@@ -24,6 +24,9 @@ QColor readableInk(const QColor &ink, const QColor &background, double minimum =
 /// enabled ones thus still shows disabled things weaker.
 QColor fainterInk(const QColor &disabled, const QColor &enabled, const QColor &background);
 
+/// `from` moved the fraction `t` of the way to `to`, channel by channel; opaque.
+QColor mixed(const QColor &from, const QColor &to, double t);
+
 /// The colour painted behind `widget`: the background of the nearest of it and its ancestors that
 /// fills its own background (a window always does).
 QColor backgroundBehind(const QWidget *widget);
