@@ -36,19 +36,19 @@ std::unique_ptr<BulletinStore> BulletinKeeper::openStore(const std::atomic<bool>
 
 void BulletinKeeper::keep(QDate day, RatesDocument rates)
 {
-    {
-        std::lock_guard lock(m_queueMutex);
-        m_queue.push_back(Item{day, std::move(rates)});
-        ++m_handedOver;
-    }
-    m_queueChanged.notify_all();
+    handOver(Item{day, std::move(rates)});
 }
 
 void BulletinKeeper::keepNoBulletin(QDate day)
 {
+    handOver(Item{day, std::nullopt});
+}
+
+void BulletinKeeper::handOver(Item item)
+{
     {
         std::lock_guard lock(m_queueMutex);
-        m_queue.push_back(Item{day, std::nullopt});
+        m_queue.push_back(std::move(item));
         ++m_handedOver;
     }
     m_queueChanged.notify_all();

@@ -69,6 +69,8 @@ private:
         std::optional<RatesDocument> rates; // none: the day has no bulletin
     };
 
+    /// Puts `item` in the writer's queue.
+    void handOver(Item item);
     void run();
 
     const QString m_path;

@@ -149,11 +149,6 @@ void Database::setUserVersion(int version)
     exec("PRAGMA user_version = " + std::to_string(version));
 }
 
-std::int64_t Database::lastInsertRowId() const
-{
-    return sqlite3_last_insert_rowid(handle());
-}
-
 void Statement::Finalize::operator()(sqlite3_stmt *statement) const noexcept
 {
     sqlite3_finalize(statement);

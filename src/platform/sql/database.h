@@ -90,9 +90,6 @@ public:
     int userVersion();
     void setUserVersion(int version);
 
-    /// The rowid of the last row inserted on this connection.
-    std::int64_t lastInsertRowId() const;
-
     /// The connection, for the statements made on it.
     sqlite3 *handle() const noexcept;
 
