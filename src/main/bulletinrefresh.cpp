@@ -7,6 +7,8 @@
 
 #include <QTimer>
 
+#include "main/ratesaddress.h"
+
 namespace {
 
 constexpr int kTurkeyOffsetSeconds = 3 * 3600;
@@ -15,11 +17,6 @@ constexpr int kTurkeyOffsetSeconds = 3 * 3600;
 constexpr int kLateLookSeconds = 60;
 // A timer may fire a moment early; the look it was armed for is made then all the same.
 constexpr int kEarlyLookMs = 1000;
-
-bool isWeekday(QDate day)
-{
-    return day.dayOfWeek() <= 5;
-}
 
 bool isOlder(QDate shownDay, QDate day)
 {

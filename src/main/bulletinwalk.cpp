@@ -10,7 +10,7 @@
 std::vector<QDate> walkDays(const DayWalk &walk)
 {
     const int step = walk.direction == WalkDirection::Back ? -1 : 1;
-    const QDate first(kArchiveFirstYear, 1, 1);
+    const QDate first = archiveFirstDay();
     std::vector<QDate> days;
     for (QDate day = walk.from; day.isValid() && day >= first && day <= walk.newest; day = day.addDays(step)) {
         days.push_back(day);

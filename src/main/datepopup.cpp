@@ -47,7 +47,7 @@ DatePopup::DatePopup(QDate selected, QDate today, QWidget *parent)
     m_calendar->setFirstDayOfWeek(Qt::Monday);
     m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     m_calendar->setHorizontalHeaderFormat(QCalendarWidget::ShortDayNames);
-    m_calendar->setDateRange(QDate(kArchiveFirstYear, 1, 1), today);
+    m_calendar->setDateRange(archiveFirstDay(), today);
     m_calendar->setSelectedDate(std::clamp(selected.isValid() ? selected : today, m_calendar->minimumDate(),
                                            m_calendar->maximumDate()));
     m_calendar->setAccessibleName(QStringLiteral("Bülten günü"));

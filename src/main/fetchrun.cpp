@@ -131,7 +131,7 @@ void FetchRun::fetchWalk(Outcome &outcome)
             return;
         }
         m_dayTried = day.toJulianDay();
-        if (m_walk->weekdaysOnly && day.dayOfWeek() > Qt::Friday)
+        if (m_walk->weekdaysOnly && !isWeekday(day))
             continue;
         if (store) {
             // A past bulletin never changes: a kept one answers without asking the bank again,

@@ -19,10 +19,6 @@
 
 namespace {
 
-bool weekend(QDate day)
-{
-    return day.dayOfWeek() > Qt::Friday;
-}
 
 // The row of `code` in `rates` as a day of its history; none when the bulletin lacks it.
 std::optional<CurrencyDay> rowOf(const RatesDocument &rates, QDate day, const std::string &code)
@@ -54,10 +50,10 @@ Lanes &lanes()
 std::vector<QDate> daysToAsk(QDate from, QDate to, const std::vector<DayKept> &kept, QDate today)
 {
     std::vector<QDate> days;
-    const QDate first(kArchiveFirstYear, 1, 1);
+    const QDate first = archiveFirstDay();
     for (QDate day = from; day.isValid() && day <= to && day <= today; day = day.addDays(1)) {
         const auto index = static_cast<std::size_t>(from.daysTo(day));
-        if (day < first || weekend(day) || (index < kept.size() && kept[index] != DayKept::Unknown))
+        if (day < first || !isWeekday(day) || (index < kept.size() && kept[index] != DayKept::Unknown))
             continue;
         days.push_back(day);
     }

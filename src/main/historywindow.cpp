@@ -91,7 +91,7 @@ QDate rangeStart(HistoryRange range, QDate today)
     case HistoryRange::FiveYears:
         return today.addYears(-5);
     case HistoryRange::SinceFirst:
-        return QDate(kArchiveFirstYear, 1, 1);
+        return archiveFirstDay();
     case HistoryRange::Custom:
         break;
     }
@@ -146,7 +146,7 @@ void HistoryWindow::createControls(const QString &name)
         edit->setObjectName(QLatin1String(objectName));
         edit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
         edit->setCalendarPopup(true);
-        edit->setDateRange(QDate(kArchiveFirstYear, 1, 1), today);
+        edit->setDateRange(archiveFirstDay(), today);
         edit->setAccessibleName(label);
         return edit;
     };
@@ -279,7 +279,7 @@ void HistoryWindow::rangeChosen(int index)
 
 void HistoryWindow::showRange(QDate from, QDate to)
 {
-    const QDate first(kArchiveFirstYear, 1, 1);
+    const QDate first = archiveFirstDay();
     const QDate today = QDate::currentDate();
     from = std::clamp(from, first, today);
     to = std::clamp(to, first, today);

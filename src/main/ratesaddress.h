@@ -21,6 +21,18 @@ inline constexpr char kArchiveBaseURL[] = "https://www.tcmb.gov.tr/kurlar/";
 /// The first year the archive holds.
 inline constexpr int kArchiveFirstYear = 1996;
 
+/// The first day the archive may hold: 1 January of kArchiveFirstYear.
+inline QDate archiveFirstDay()
+{
+    return QDate(kArchiveFirstYear, 1, 1);
+}
+
+/// Whether `day` is a weekday, Monday to Friday: the bank publishes no bulletin on the others.
+inline bool isWeekday(QDate day)
+{
+    return day.dayOfWeek() <= Qt::Friday;
+}
+
 /// The archive's address of the bulletin of `date`, e.g.
 /// https://www.tcmb.gov.tr/kurlar/202609/28092026.xml for 28.09.2026; empty for an invalid date.
 /// `base` is the archive's folder (a '/' is added when it does not end in one): the bank's, or a
