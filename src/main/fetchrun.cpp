@@ -160,10 +160,8 @@ void FetchRun::fetchWalk(Outcome &outcome)
         case DayAnswer::Failed:
             return;
         case DayAnswer::NotFound:
-            // Only the bank's own "not found" says the day has no bulletin; an error page served
-            // otherwise, or a 404 from another server, may come from anywhere on the way.
-            if (m_lastStatus == 404 && m_settings.keeper && isBankAddress(m_lastURL, m_walk->archiveBase))
-                m_settings.keeper->keepNoBulletin(day);
+            if (m_settings.keeper)
+                keepNotFound(*m_settings.keeper, day, FetchedFrom{m_lastStatus, m_lastURL, day}, m_walk->archiveBase);
             break;
         }
     }
@@ -200,9 +198,9 @@ void FetchRun::keep(const Outcome &outcome, QDate dayAsked) const
 {
     if (!outcome.rates || !m_settings.keeper)
         return;
-    const FetchedFrom from{m_lastStatus, m_lastURL, dayAsked};
-    if (const std::optional<QDate> day = keptDayOf(*outcome.rates, from, m_settings.archiveBase, QDate::currentDate()))
-        m_settings.keeper->keep(*day, *outcome.rates); // a failure costs only the copy
+    // A failure costs only the copy.
+    keepFetched(*m_settings.keeper, *outcome.rates, FetchedFrom{m_lastStatus, m_lastURL, dayAsked},
+                m_settings.archiveBase);
 }
 
 void FetchRun::readStandIn(Outcome &outcome) const

@@ -220,17 +220,13 @@ HistoryDay HistoryFetch::ask(QDate day, int slot)
             return answer;
         answer.outcome = DayOutcome::Bulletin;
         answer.row = rowOf(*rates, day, m_code);
-        if (m_settings.keeper) {
-            const FetchedFrom from{status, url, day};
-            if (const std::optional<QDate> kept = keptDayOf(*rates, from, m_settings.archiveBase, QDate::currentDate()))
-                m_settings.keeper->keep(*kept, std::move(*rates));
-        }
+        if (m_settings.keeper)
+            keepFetched(*m_settings.keeper, std::move(*rates), FetchedFrom{status, url, day}, m_settings.archiveBase);
         return answer;
     case DayAnswer::NotFound:
         answer.outcome = DayOutcome::NoBulletin;
-        // Only the bank's own "not found" says the day has none, for good.
-        if (m_settings.keeper && status == 404 && isBankAddress(url, m_settings.archiveBase))
-            m_settings.keeper->keepNoBulletin(day);
+        if (m_settings.keeper)
+            keepNotFound(*m_settings.keeper, day, FetchedFrom{status, url, day}, m_settings.archiveBase);
         return answer;
     case DayAnswer::Failed:
         break;

@@ -4,7 +4,6 @@
 #include "main/keptrates.h"
 
 #include <algorithm>
-#include <algorithm>
 #include <utility>
 
 #include "main/bulletindate.h"
@@ -37,6 +36,18 @@ std::optional<QDate> keptDayOf(const RatesDocument &rates, const FetchedFrom &fr
     if (from.day.isValid() && *day != from.day)
         return std::nullopt;
     return day;
+}
+
+void keepFetched(BulletinKeeper &keeper, RatesDocument rates, const FetchedFrom &from, const QString &archiveBase)
+{
+    if (const std::optional<QDate> day = keptDayOf(rates, from, archiveBase, QDate::currentDate()))
+        keeper.keep(*day, std::move(rates));
+}
+
+void keepNotFound(BulletinKeeper &keeper, QDate day, const FetchedFrom &from, const QString &archiveBase)
+{
+    if (from.status == 404 && isBankAddress(from.url, archiveBase))
+        keeper.keepNoBulletin(day);
 }
 
 std::optional<KeptRates> keptRates(BulletinStore &store, QDate day, QDate today)

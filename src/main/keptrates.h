@@ -13,6 +13,7 @@
 #include <QDate>
 #include <QString>
 
+#include "main/bulletinkeeper.h"
 #include "main/bulletinstore.h"
 #include "main/bulletinwalk.h"
 #include "main/ratereader.h"
@@ -47,6 +48,14 @@ struct FetchedFrom
 /// later than latestKeptDay(today), and, for a dated fetch, that day is the one asked for.
 std::optional<QDate> keptDayOf(const RatesDocument &rates, const FetchedFrom &from, const QString &archiveBase,
                                QDate today);
+
+/// Hands `rates` to `keeper` under their day when keptDayOf (today) says they are kept.
+void keepFetched(BulletinKeeper &keeper, RatesDocument rates, const FetchedFrom &from, const QString &archiveBase);
+
+/// Records that `day` has no bulletin when the answer to it was the bank's own "not found": a 404
+/// from under `archiveBase`. An error page served otherwise, or a 404 from another server, may
+/// come from anywhere on the way.
+void keepNotFound(BulletinKeeper &keeper, QDate day, const FetchedFrom &from, const QString &archiveBase);
 
 /// The kept bulletin of `day`; nothing when none is kept, it cannot be read, it holds no rates, or
 /// `day` is after latestKeptDay(today).
