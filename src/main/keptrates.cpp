@@ -22,18 +22,17 @@ QDate latestKeptDay(QDate today)
 std::optional<QDate> keptDayOf(const RatesDocument &rates, const FetchedFrom &from, const QString &archiveBase,
                                QDate today)
 {
-    // An error page is no bulletin, and an empty document would stand in for the last rates when
-    // the network is down.
-    if (!worthKeeping(rates) || from.status < 200 || from.status > 299)
+    // An error page is no bulletin.
+    if (from.status < 200 || from.status > 299)
         return std::nullopt;
     // Whatever another server sends is shown, never kept: a kept bulletin answers its day later
     // on, as the bank's, without asking anyone.
     if (!isBankAddress(from.url, archiveBase))
         return std::nullopt;
+    // An empty document would stand in for the last rates when the network is down; a dated fetch
+    // keeps only the day asked for.
     const std::optional<QDate> day = bulletinDate(rates.bulletin.tarih);
-    if (!day || *day > latestKeptDay(today))
-        return std::nullopt;
-    if (from.day.isValid() && *day != from.day)
+    if (!day || !BulletinStore::mayKeep(from.day.isValid() ? from.day : *day, rates, today))
         return std::nullopt;
     return day;
 }
