@@ -67,14 +67,6 @@ platform::data::Table &defineHistoryTable(platform::data::Table &table)
     return table;
 }
 
-void storeValue(platform::data::Field &field, const platform::data::Value &value)
-{
-    if (const auto *integer = std::get_if<std::int32_t>(&value))
-        field.setAsInteger(*integer);
-    else if (const auto *number = std::get_if<double>(&value))
-        field.setAsFloat(*number);
-}
-
 } // namespace
 
 QDate rangeStart(HistoryRange range, QDate today)
@@ -379,9 +371,9 @@ void HistoryWindow::refresh()
         for (const CurrencyDay &row : rows) {
             m_table.append();
             m_table.field(0).setAsString(dateText(row.day).toStdString());
-            storeValue(m_table.field(1), row.unit);
+            m_table.field(1).setValue(row.unit);
             for (std::size_t k = 0; k < row.rates.size(); ++k)
-                storeValue(m_table.field(static_cast<int>(k) + 2), row.rates[k]);
+                m_table.field(static_cast<int>(k) + 2).setValue(row.rates[k]);
             m_table.post();
         }
         m_table.first();

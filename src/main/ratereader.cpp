@@ -77,17 +77,6 @@ Value valueOf(const RateColumnDef &column, const Node &node, const platform::tex
     return {};
 }
 
-// Stores a value in the row being appended, by its type; null stays null.
-void store(Field &field, const Value &value)
-{
-    if (const auto *text = std::get_if<std::string>(&value))
-        field.setAsString(*text);
-    else if (const auto *integer = std::get_if<std::int32_t>(&value))
-        field.setAsInteger(*integer);
-    else if (const auto *number = std::get_if<double>(&value))
-        field.setAsFloat(*number);
-}
-
 } // namespace
 
 RatesDocument ReadRates(std::string_view text, const platform::text::FormatSettings &format)
@@ -150,7 +139,7 @@ void StoreRates(const RatesDocument &document, Table &table)
         for (const auto &row : document.rows) {
             table.append();
             for (std::size_t column = 0; column < row.size(); ++column)
-                store(*fields[column], row[column]);
+                fields[column]->setValue(row[column]);
             table.post();
         }
     } catch (...) {

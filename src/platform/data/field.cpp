@@ -86,6 +86,16 @@ void Field::setAsFloat(double number)
     store(number);
 }
 
+void Field::setValue(const Value &value)
+{
+    if (const auto *text = std::get_if<std::string>(&value))
+        setAsString(*text);
+    else if (const auto *integer = std::get_if<std::int32_t>(&value))
+        setAsInteger(*integer);
+    else if (const auto *number = std::get_if<double>(&value))
+        setAsFloat(*number);
+}
+
 void Field::clear()
 {
     store(std::monostate{});

@@ -70,6 +70,9 @@ public:
     void setAsInteger(std::int32_t number);
     /// Stores a double in the row being appended. Raises on a column that is not a double column.
     void setAsFloat(double number);
+    /// Stores `value` in the row being appended by its type (setAsString, setAsInteger,
+    /// setAsFloat); a null value leaves the row's value as it is.
+    void setValue(const Value &value);
     /// Makes the row being appended's value null.
     void clear();
 
