@@ -17,14 +17,6 @@ using platform::data::pasteCell;
 
 namespace {
 
-QStringList titles()
-{
-    QStringList titles;
-    for (const RateColumnDef &column : kRateColumns)
-        titles.append(QString::fromUtf16(column.title));
-    return titles;
-}
-
 // A row's display texts, each put through `guard` with its column's type.
 QStringList rowTexts(const platform::data::Table &table, int row,
                      QString (*guard)(const QString &, platform::data::FieldType))
@@ -36,6 +28,14 @@ QStringList rowTexts(const platform::data::Table &table, int row,
 }
 
 } // namespace
+
+QStringList rateTableTitles()
+{
+    QStringList titles;
+    for (const RateColumnDef &column : kRateColumns)
+        titles.append(QString::fromUtf16(column.title));
+    return titles;
+}
 
 QString tableText(const platform::data::Table &table, const QStringList &titles, const QString &trailer)
 {
@@ -57,7 +57,7 @@ QString tableText(const platform::data::Table &table, const QStringList &titles,
 
 QString rateTableText(const platform::data::Table &table, const QString &bulletin)
 {
-    return tableText(table, titles(), bulletin);
+    return tableText(table, rateTableTitles(), bulletin);
 }
 
 QChar csvSeparator(const QLocale &locale)
@@ -78,7 +78,7 @@ QString csvField(const QString &value, QChar separator)
 
 QByteArray rateTableCsv(const platform::data::Table &table)
 {
-    return tableCsv(table, titles());
+    return tableCsv(table, rateTableTitles());
 }
 
 QByteArray tableCsv(const platform::data::Table &table, const QStringList &titles)

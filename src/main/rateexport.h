@@ -22,6 +22,9 @@ namespace platform::data {
 class Table;
 }
 
+/// The rate table's column titles, in the grid's order.
+QStringList rateTableTitles();
+
 /// A whole table (each of its fields a column, in order) as text to paste into a spreadsheet: the
 /// `titles`, then one line per row, then `trailer` on a line of its own, left out when empty; as
 /// rateTableText says.

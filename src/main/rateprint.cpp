@@ -16,20 +16,12 @@
 #include <QTextBoundaryFinder>
 
 #include "main/bulletindate.h"
+#include "main/rateexport.h"
 #include "main/ratetable.h"
+#include "platform/data/spreadsheettext.h"
 #include "platform/data/table.h"
 
 namespace {
-
-// A value's text on one line: a tab or line break would break the table's rows and columns.
-QString oneLine(QString value)
-{
-    for (QChar &c : value) {
-        if (c == u'\t' || c == u'\r' || c == u'\n')
-            c = u' ';
-    }
-    return value;
-}
 
 // How many places `text` takes on a terminal: one per grapheme (a letter and its combining marks).
 qsizetype displayWidth(const QString &text)
@@ -80,14 +72,11 @@ QByteArray jsonValue(const platform::data::Value &value)
 QString rateTableAligned(const platform::data::Table &table, const QString &bulletin)
 {
     std::vector<QStringList> lines;
-    QStringList titles;
-    for (const RateColumnDef &column : kRateColumns)
-        titles.append(QString::fromUtf16(column.title));
-    lines.push_back(titles);
+    lines.push_back(rateTableTitles());
     for (int row = 0; row < table.rowCount(); ++row) {
         QStringList fields;
         for (const RateColumnDef &column : kRateColumns)
-            fields.append(oneLine(table.displayText(row, column.id)));
+            fields.append(platform::data::oneLine(table.displayText(row, column.id)));
         lines.push_back(fields);
     }
     std::array<qsizetype, kRateColumnCount> widths{};
@@ -97,7 +86,7 @@ QString rateTableAligned(const platform::data::Table &table, const QString &bull
     }
     QString text;
     if (!bulletin.isEmpty())
-        text += oneLine(bulletin) + QStringLiteral("\n\n");
+        text += platform::data::oneLine(bulletin) + QStringLiteral("\n\n");
     for (const QStringList &fields : lines) {
         QString line;
         for (std::size_t i = 0; i < kRateColumnCount; ++i) {

@@ -24,14 +24,18 @@ QString guardFormula(const QString &text, FieldType type)
     return text;
 }
 
-QString pasteCell(const QString &text, FieldType type)
+QString oneLine(QString text)
 {
-    QString cell = guardFormula(text, type);
-    for (QChar &c : cell) {
+    for (QChar &c : text) {
         if (c == u'\t' || c == u'\r' || c == u'\n')
             c = u' ';
     }
-    return cell;
+    return text;
+}
+
+QString pasteCell(const QString &text, FieldType type)
+{
+    return oneLine(guardFormula(text, type));
 }
 
 } // namespace platform::data

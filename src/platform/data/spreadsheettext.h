@@ -18,8 +18,11 @@ namespace platform::data {
 /// rate, say) stays as it is, so it still reads as a number.
 QString guardFormula(const QString &text, FieldType type);
 
-/// A cell's display text for a tab-separated paste: guardFormula, then each tab or line break
-/// inside becomes a blank, so the row stays one line of the same columns.
+/// `text` with each tab or line break in it made a blank, so that it stays one cell of one line.
+QString oneLine(QString text);
+
+/// A cell's display text for a tab-separated paste: guardFormula, then oneLine, so the row stays
+/// one line of the same columns.
 QString pasteCell(const QString &text, FieldType type);
 
 } // namespace platform::data
