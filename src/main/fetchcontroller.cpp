@@ -127,6 +127,10 @@ void FetchController::finish()
         return;
     // Declared first, so the run (and its request) goes after the clean-up below has run.
     const std::unique_ptr<FetchRun> run = std::move(m_run);
+    // Once the run is gone, the memory its body and the parsed document took is free but still
+    // held by the allocator (much of it in the worker thread's own arena): hand it back to the
+    // system, so that an idle window holds only its table.
+    QTimer::singleShot(0, this, [] { malloc_trim(0); });
     if (m_kind == RunKind::Quiet) {
         finishQuietly(*run);
         return;
@@ -163,7 +167,6 @@ void FetchController::finish()
 // (no answer, an error page, an older bulletin) leaves the window as it is.
 void FetchController::finishQuietly(FetchRun &run)
 {
-    QTimer::singleShot(0, this, [] { malloc_trim(0); });
     FetchRun::Outcome outcome = run.takeOutcome();
     if (outcome.cancelled || outcome.failure || !outcome.rates)
         return;
@@ -183,10 +186,6 @@ void FetchController::finishQuietly(FetchRun &run)
 // bulletin shows again.
 void FetchController::end()
 {
-    // Once the run is gone, the memory its body and the parsed document took is free but still
-    // held by the allocator (much of it in the worker thread's own arena): hand it back to the
-    // system, so that an idle window holds only its table.
-    QTimer::singleShot(0, this, [] { malloc_trim(0); });
     qApp->removeEventFilter(this);
     m_progressTimer->stop();
     m_cancelShortcut->setEnabled(false);
