@@ -14,12 +14,14 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include "app/commandline.h"
 #include "app/printrates.h"
 #include "app/quitonsignal.h"
 #include "app/startup.h"
+#include "main/bulletinsource.h"
 #include "main/mainunit.h"
 #include "platform/net/net.h"
 #include "platform/ui/firstpaint.h"
@@ -40,6 +42,8 @@ int main(int argc, char *argv[])
     if (informationRequest(argumentsOf(argc, argv)) == CommandLineRequest::Print)
         return printRates(argc, argv);
     platform::net::GlobalInit internetLayer; // before any internet call, gone after the last
+    // The asks the windows cancelled as they closed end before the internet layer goes.
+    const auto asksEnded = qScopeGuard([] { waitForAsks(); });
     std::jthread fontConfig = warmUpFontConfig(); // while the application connects to the display
     QApplication app(argc, argv);                 // takes Qt's own options out of the command line
     if (fontConfig.joinable())

@@ -17,6 +17,7 @@
 
 #include "internet/internet.h"
 #include "main/bulletinkeeper.h"
+#include "main/bulletinsource.h"
 #include "main/bulletinstore.h"
 #include "main/fetchentry.h"
 #include "main/fetchrun.h"
@@ -143,6 +144,7 @@ QByteArray printedRates(const RatesDocument &rates, const ShownBulletin &shown, 
 int printRates(int argc, char *argv[])
 {
     platform::net::GlobalInit internetLayer; // before any internet call, gone after the last
+    const auto asksEnded = qScopeGuard([] { waitForAsks(); });
     // No display is asked for: the core application object has none.
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral(SELVORAN_APP_NAME)); // the kept bulletins' folder

@@ -14,9 +14,8 @@ BulletinKeeper::BulletinKeeper(QString path, QString legacyFolder, ProblemSink s
 
 BulletinKeeper::~BulletinKeeper()
 {
-    // What is queued is still written, without waiting for another window's lock: the window is
-    // closing and must go at once.
-    m_closing = true;
+    // What is queued is still written, waiting for another program's lock as any write does
+    // (the store's busy timeout): a bulletin fetched is not lost because the program ends.
     {
         std::lock_guard lock(m_queueMutex);
         m_stopping = true;
@@ -92,7 +91,7 @@ void BulletinKeeper::run()
             batch.swap(m_queue);
         }
         if (!store || !store->usable())
-            store = openStore(&m_closing);
+            store = openStore();
         const QDate today = QDate::currentDate();
         std::vector<BulletinToKeep> bulletins;
         for (Item &item : batch) {

@@ -23,7 +23,7 @@
 /// own (openStore). Every write goes through the keeper's thread, in the order handed over, so a
 /// write waiting for another window's lock never holds up rows or a fetch; whatever is waiting
 /// when the thread comes to it is written in one transaction. When the keeper goes, what is still
-/// queued is written, but no wait for a lock is made any more.
+/// queued is written first, each write waiting for a lock no longer than the store's busy timeout.
 ///
 /// Shared (std::shared_ptr) by the window, its runs and its history windows; any of its calls may
 /// come from any thread.
@@ -75,7 +75,6 @@ private:
 
     const QString m_path;
     const QString m_legacyFolder;
-    std::atomic<bool> m_closing{false};
 
     std::mutex m_sinkMutex;
     ProblemSink m_sink;

@@ -57,6 +57,11 @@ constexpr std::array<const char *, BulletinStore::kSchemaVersion> kMigrations = 
     " forex_buying, forex_selling, banknote_buying, banknote_selling, PRIMARY KEY(day, position)) WITHOUT ROWID;"
     "CREATE INDEX rate_by_code ON rate(code, day);"
     "CREATE TABLE no_bulletin(day INTEGER PRIMARY KEY);",
+    // 1 -> 2: days once recorded as having no bulletin on the archive's word alone, while it may
+    // have been failing, are forgotten unless a kept bulletin within a walk's reach after them
+    // shows that the archive was serving; they are asked again when wanted.
+    "DELETE FROM no_bulletin WHERE NOT EXISTS (SELECT 1 FROM bulletin"
+    " WHERE bulletin.day > no_bulletin.day AND bulletin.day <= no_bulletin.day + 15);",
 };
 
 QString problemText(Fault fault, const QString &path, int systemError = 0)

@@ -8,7 +8,7 @@
 // minutes to fetch; past bulletins never change). Rates are kept as read, value for value, so a
 // day read back is the same rows and the same bulletin as when it was fetched.
 //
-// Schema (PRAGMA user_version 1):
+// Schema (PRAGMA user_version 2):
 //   bulletin(day PRIMARY KEY, tarih, bulten_no)          one row per bulletin day
 //   rate(day, position, code, unit, name, forex_buying, forex_selling, banknote_buying,
 //        banknote_selling, PRIMARY KEY(day, position))   the document's currencies in order
@@ -68,7 +68,7 @@ class BulletinStore
 {
 public:
     /// The schema's version this program writes; a store of a later one is left alone.
-    static constexpr int kSchemaVersion = 1;
+    static constexpr int kSchemaVersion = 2;
     /// How long a write waits for another window's write to end.
     static constexpr std::chrono::milliseconds kBusyTimeout{3000};
 

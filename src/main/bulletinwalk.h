@@ -3,10 +3,10 @@
 
 #pragma once
 
-// Asking the bank's archive for a bulletin day. The bank publishes no bulletin on weekends and
-// holidays, and its archive answers such a day with "not found"; a dated fetch then steps one day
-// at a time to the nearest day that has one. Which days a walk tries, how each answer counts and
-// what the user hears when none has a bulletin are decided here; the exchanges are FetchRun's.
+// Walking to a bulletin day. The bank publishes no bulletin on weekends and holidays, and its
+// archive answers a holiday with "not found"; a dated fetch then steps to the nearest weekday
+// that has one. Which days a walk tries and what the user hears when none has a bulletin are
+// decided here; how each answer counts is askArchiveDay's, the exchanges FetchRun's.
 
 #include <vector>
 
@@ -33,33 +33,16 @@ struct DayWalk
     WalkDirection direction = WalkDirection::Back;             ///< where the nearest day is looked for
     QDate newest;                                              ///< the last day that may be tried: today
     QString archiveBase = QString::fromLatin1(kArchiveBaseURL); ///< the archive's folder (archiveURL)
-    /// Saturdays and Sundays are passed over without a look: the bank publishes no bulletin then.
-    bool weekdaysOnly = false;
     /// Only the kept bulletins are looked in: a day the store knows nothing of ends the walk
     /// without a bulletin, and nothing is asked of the archive.
     bool keptOnly = false;
 };
 
-/// The days `walk` tries, in order: its first day, then one day at a time in its direction, at most
-/// kWalkSteps steps; never a day after `newest` nor one before the archive's first year (so the
-/// list is empty when the first day is outside those bounds).
+/// The days `walk` tries, in order: the weekdays from its first day on, one day at a time in its
+/// direction, at most kWalkSteps days past the first; never a Saturday or a Sunday, on which the
+/// bank publishes nothing, never a day after `newest` nor one before the archive's first year (so
+/// the list is empty when the first day is outside those bounds).
 std::vector<QDate> walkDays(const DayWalk &walk);
-
-/// How the archive's answer for one day counts.
-enum class DayAnswer
-{
-    Found,    ///< the day's bulletin: the walk ends with it
-    NotFound, ///< the day has no bulletin: the walk goes on to the next day
-    Failed,   ///< the exchange or the server failed: the walk ends at once with that failure
-};
-
-/// Judges an answer: `executeResult` is TRequest::Execute's result, `status` the response's HTTP
-/// status (0 when none came), `readsAsRates` whether the body read as a rates document.
-/// A rates document is Found unless the status is 404; otherwise a broken exchange is Failed, a
-/// 404 is NotFound, a server error (5xx) is Failed (the server's trouble says nothing about the
-/// day), and any other answer that is no rates document (an error page served with 200, say) is
-/// NotFound.
-DayAnswer judgeAnswer(int executeResult, int status, bool readsAsRates);
 
 /// The Turkish message for a walk none of whose days had a bulletin: "Daha yeni bir bülten yok!"
 /// for a forward walk that reached `newest` (or had no day to try), otherwise the days tried:

@@ -30,11 +30,11 @@ void ChangeMarks::follow(const RatesDocument &rates, QDate day, FetchSettings se
     if (!day.isValid())
         return;
     DayWalk walk{day.addDays(-1), WalkDirection::Back, QDate::currentDate(), settings.archiveBase};
-    walk.weekdaysOnly = true;
     walk.keptOnly = !askArchive;
     if (walkDays(walk).empty())
         return;
     settings.keptStandIn = false;
+    settings.priority = AskPriority::Background;
     auto run = std::make_unique<FetchRun>(walk, std::move(settings));
     connect(run.get(), &FetchRun::finished, this, [this] {
         // The run goes at the end of this call, its worker done.

@@ -19,6 +19,7 @@
 #include <QWidget>
 
 #include "main/bulletindate.h"
+#include "main/keptrates.h"
 #include "main/ratesaddress.h"
 #include "main/windowcommands.h"
 #include "platform/core/exception.h"
@@ -54,9 +55,13 @@ FetchController::~FetchController()
 
 namespace {
 
-// Whether the rates a run brought are the bank's own: fetched from it, or kept from its archive.
+// Whether the rates a run brought are the bank's own: fetched from it, or kept from its archive,
+// and dated no later than tomorrow (a later day is no bulletin the bank has published).
 bool fromBank(const FetchRun &run, const FetchRun::Outcome &outcome)
 {
+    const std::optional<QDate> day = bulletinDate(outcome.rates->bulletin.tarih);
+    if (day && *day > latestKeptDay(QDate::currentDate()))
+        return false;
     // A kept day answered a walk without an exchange: it is the bank's if the archive walked is.
     const std::string source = outcome.fromCache
                                    ? archiveURL(outcome.foundDay, run.walk()->archiveBase).toStdString()
@@ -71,6 +76,9 @@ bool isNewerBulletin(const RatesDocument &candidate, const ShownBulletin &shown)
     if (candidate.rows.empty())
         return false;
     const std::optional<QDate> day = bulletinDate(candidate.bulletin.tarih);
+    // A day after tomorrow is no bulletin the bank has published, however it came.
+    if (day && *day > latestKeptDay(QDate::currentDate()))
+        return false;
     const std::optional<QDate> shownDay = bulletinDate(shown.bulletin.tarih);
     if (!shownDay)
         return day.has_value();

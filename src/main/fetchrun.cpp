@@ -6,6 +6,8 @@
 #include <utility>
 
 #include <QScopeGuard>
+#include <QThreadPool>
+#include <QtConcurrent>
 
 #include "main/bulletindate.h"
 #include "main/keptrates.h"
@@ -35,13 +37,16 @@ FetchRun::FetchRun(DayWalk walk, FetchSettings settings, QObject *parent)
 FetchRun::~FetchRun()
 {
     cancel();
-    if (m_worker.joinable())
-        m_worker.join();
+    // Prompt once cancelled; a run still queued in the pool is taken out of it and ends at once.
+    m_task.waitForFinished();
 }
 
 void FetchRun::start()
 {
-    m_worker = std::thread([this] { work(); });
+    m_task = QtConcurrent::task([this] { work(); })
+                 .onThreadPool(exchangePool())
+                 .withPriority(poolPriority(m_settings.priority))
+                 .spawn();
 }
 
 void FetchRun::cancel()
@@ -49,16 +54,17 @@ void FetchRun::cancel()
     // A store locked by another window is not waited for any longer: the owner may be about to
     // join the worker on its own thread.
     m_storeGivenUp = true;
-    std::lock_guard lock(m_requestMutex);
-    m_cancelled = true;
-    if (m_request)
-        m_request->Cancel();
+    {
+        std::lock_guard lock(m_requestMutex);
+        m_cancelled = true;
+        if (m_request)
+            m_request->Cancel();
+    }
 }
 
 bool FetchRun::cancelled() const
 {
-    std::lock_guard lock(m_requestMutex);
-    return m_cancelled;
+    return m_cancelled.load();
 }
 
 TExchangeStage FetchRun::stage() const
@@ -95,7 +101,9 @@ void FetchRun::work() noexcept
 {
     Outcome outcome;
     try {
-        if (m_walk)
+        if (cancelled())
+            outcome.cancelled = true; // cancelled before it left the queue: nothing to do
+        else if (m_walk)
             fetchWalk(outcome);
         else
             fetchOnce(outcome);
@@ -114,8 +122,61 @@ void FetchRun::work() noexcept
 
 void FetchRun::fetchOnce(Outcome &outcome)
 {
-    exchange(m_url, outcome);
-    keep(outcome, QDate());
+    outcome = Outcome();
+    TRequest &request = newRequest();
+    request.Prepare("GET", m_url);
+    outcome.executeResult = request.Execute(m_settings.session);
+    outcome.cancelled = request.Cancelled();
+    const int status = request.Response.StatusCode;
+    outcome.url = request.Response.URL;
+    const platform::MemoryStream &content = request.Response.Content;
+    outcome.bodyTooLarge = content.size() > kMaxRatesBody;
+    if (outcome.cancelled)
+        return;
+    const std::string body = outcome.bodyTooLarge ? std::string() : request.Response.GetContentText();
+    request.Response.Content.clear();
+    // A whole document read before the exchange broke still counts; anything less is the
+    // connection's fault (failedOnConnection, when no rates came of it).
+    outcome.connectionFailed = outcome.bodyTooLarge || body.empty() || outcome.executeResult != 0;
+    if (body.empty())
+        return;
+    try {
+        outcome.rates = ReadRates(body, m_settings.format);
+    } catch (const platform::Exception &e) {
+        outcome.readError = e.message();
+        return;
+    }
+    // A failure costs only the copy.
+    if (m_settings.keeper)
+        keepFetched(*m_settings.keeper, *outcome.rates, FetchedFrom{status, outcome.url, QDate()},
+                    m_settings.archiveBase);
+}
+
+void FetchRun::takeAnswer(ArchiveAnswer answer, Outcome &outcome)
+{
+    outcome = Outcome();
+    outcome.executeResult = answer.executeResult;
+    outcome.bodyTooLarge = answer.bodyTooLarge;
+    outcome.url = std::move(answer.url);
+    switch (answer.failure) {
+    case AskFailure::None:
+        outcome.rates = std::move(answer.rates);
+        outcome.foundDay = answer.day;
+        return;
+    case AskFailure::Cancelled:
+        outcome.cancelled = true;
+        return;
+    case AskFailure::Connection:
+        outcome.connectionFailed = true;
+        return;
+    case AskFailure::NotBulletin:
+    case AskFailure::NotBank:
+    case AskFailure::OtherDay:
+    case AskFailure::FutureDay:
+        // What came is no bulletin of the bank's for the day: it does not read as one.
+        outcome.readError = answer.readError.empty() ? std::string(kTransformError) : std::move(answer.readError);
+        return;
+    }
 }
 
 void FetchRun::fetchWalk(Outcome &outcome)
@@ -125,14 +186,17 @@ void FetchRun::fetchWalk(Outcome &outcome)
         if (store && !m_storeGivenUp)
             m_settings.keeper->report(store->problem());
     });
+    NoBulletinEvidence evidence;
+    const auto recordEvidence = qScopeGuard([&] {
+        if (m_settings.keeper)
+            evidence.recordTo(*m_settings.keeper);
+    });
     for (QDate day : walkDays(*m_walk)) {
         if (cancelled()) {
             outcome.cancelled = true;
             return;
         }
         m_dayTried = day.toJulianDay();
-        if (m_walk->weekdaysOnly && !isWeekday(day))
-            continue;
         if (store) {
             // A past bulletin never changes: a kept one answers without asking the bank again,
             // and a day known to have none is not asked either.
@@ -149,58 +213,22 @@ void FetchRun::fetchWalk(Outcome &outcome)
         }
         if (m_walk->keptOnly)
             break;
-        exchange(archiveURL(day, m_walk->archiveBase).toStdString(), outcome);
-        if (outcome.cancelled)
+        ArchiveAnswer answer = askArchiveDay(newRequest(), day, m_settings);
+        switch (answer.outcome) {
+        case DayOutcome::Bulletin:
+            evidence.bulletin(day);
+            takeAnswer(std::move(answer), outcome);
             return;
-        switch (judgeAnswer(outcome.executeResult, m_lastStatus, outcome.rates.has_value())) {
-        case DayAnswer::Found:
-            outcome.foundDay = day;
-            keep(outcome, day);
+        case DayOutcome::Failed:
+            takeAnswer(std::move(answer), outcome);
             return;
-        case DayAnswer::Failed:
-            return;
-        case DayAnswer::NotFound:
-            if (m_settings.keeper)
-                keepNotFound(*m_settings.keeper, day, FetchedFrom{m_lastStatus, m_lastURL, day}, m_walk->archiveBase);
+        case DayOutcome::NoBulletin:
+            evidence.notFound(day);
             break;
         }
     }
     outcome = Outcome();
     outcome.nothingFound = true;
-}
-
-void FetchRun::exchange(const std::string &url, Outcome &outcome)
-{
-    outcome = Outcome();
-    TRequest &request = newRequest();
-    request.Prepare("GET", url);
-    outcome.executeResult = request.Execute(m_settings.session);
-    outcome.cancelled = request.Cancelled();
-    m_lastStatus = request.Response.StatusCode;
-    m_lastURL = request.Response.URL;
-    outcome.url = m_lastURL;
-    const platform::MemoryStream &content = request.Response.Content;
-    outcome.bodyTooLarge = content.size() > kMaxRatesBody;
-    if (outcome.cancelled || outcome.bodyTooLarge)
-        return;
-    outcome.body = request.Response.GetContentText();
-    request.Response.Content.clear();
-    if (outcome.body.empty())
-        return;
-    try {
-        outcome.rates = ReadRates(outcome.body, m_settings.format);
-    } catch (const platform::Exception &e) {
-        outcome.readError = e.message();
-    }
-}
-
-void FetchRun::keep(const Outcome &outcome, QDate dayAsked) const
-{
-    if (!outcome.rates || !m_settings.keeper)
-        return;
-    // A failure costs only the copy.
-    keepFetched(*m_settings.keeper, *outcome.rates, FetchedFrom{m_lastStatus, m_lastURL, dayAsked},
-                m_settings.archiveBase);
 }
 
 void FetchRun::readStandIn(Outcome &outcome) const

@@ -10,14 +10,15 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include <QDate>
+#include <QFuture>
 #include <QObject>
 #include <QString>
 
 #include "internet/internet.h"
 #include "main/bulletinkeeper.h"
+#include "main/bulletinsource.h"
 #include "main/bulletinwalk.h"
 #include "main/keptrates.h"
 #include "main/ratereader.h"
@@ -37,10 +38,12 @@ struct FetchSettings
     /// A run that fails on the connection reads a kept bulletin to stand in for the rates
     /// (Outcome::keptStandIn).
     bool keptStandIn = false;
+    /// Whose ask the run's exchanges are: the user's go ahead of the background's for a lane.
+    AskPriority priority = AskPriority::User;
 };
 
-/// The network half of one fetch, on a worker thread of its own, so the window's thread stays
-/// free. A run fetches either a URL, once, or a bulletin day (a DayWalk): each day of the walk is
+/// The network half of one fetch, on a thread of the program's exchange pool, so the window's
+/// thread stays free. A run fetches either a URL, once, or a bulletin day (a DayWalk): each day of the walk is
 /// looked up in the store first (a kept bulletin answers, a day recorded without one is passed
 /// over), then asked of the archive, until one has a bulletin, one fails, or the walk's days run
 /// out. A bulletin with rates that came from the bank (keptDayOf) is handed to the keeper under its
@@ -64,8 +67,9 @@ public:
         int executeResult = -1;
         /// The last exchange's body went past kMaxRatesBody; it is not kept.
         bool bodyTooLarge = false;
-        /// The last body's bytes, as they came (a kept bulletin's, when it answered).
-        std::string body;
+        /// The last exchange brought no usable answer through the connection's fault: no body, a
+        /// body cut short by a broken exchange or too large, a server's error.
+        bool connectionFailed = false;
         /// The rates found; empty when the last body was empty, too large, or did not read.
         std::optional<RatesDocument> rates;
         /// The reader's message when the last body did not read as a rates document.
@@ -87,16 +91,15 @@ public:
         /// that failed in the walk's direction (nearestKeptRates). Read here, off the owner's thread.
         std::optional<KeptRates> keptStandIn;
 
-        /// The run ended without rates through the connection's fault: no body, a body cut short
-        /// by a broken exchange, or one too large.
+        /// The run ended without rates through the connection's fault.
         bool failedOnConnection() const
         {
-            return !cancelled && !failure && !nothingFound && !rates
-                   && (bodyTooLarge || body.empty() || executeResult != 0);
+            return !cancelled && !failure && !nothingFound && !rates && connectionFailed;
         }
     };
 
-    /// A run of `url` (the URL box's text as it was when the run began). Nothing happens before start().
+    /// A run of `url` (the URL box's text as it was when the run began): one GET, kept only when it
+    /// is the bank's bulletin. Nothing happens before start().
     FetchRun(std::string url, FetchSettings settings, QObject *parent = nullptr);
     /// A dated run: the bulletin of `walk.from` or the nearest day in the walk's direction.
     FetchRun(DayWalk walk, FetchSettings settings, QObject *parent = nullptr);
@@ -104,7 +107,8 @@ public:
     FetchRun(const FetchRun &) = delete;
     FetchRun &operator=(const FetchRun &) = delete;
 
-    /// Starts the worker. Raises std::system_error when no thread can be started.
+    /// Queues the worker on the exchange pool, ahead of background asks when the settings' priority
+    /// is the user's.
     void start();
     /// Ends the run promptly, between exchanges or within one; finished() follows with
     /// Outcome::cancelled set (unless the run had already come to an end).
@@ -133,11 +137,8 @@ private:
     void work() noexcept;
     void fetchOnce(Outcome &outcome);
     void fetchWalk(Outcome &outcome);
-    /// One exchange for `url`: fills the exchange's part of `outcome` and reads its body.
-    void exchange(const std::string &url, Outcome &outcome);
-    /// Hands the rates of `outcome` to the keeper under its bulletin's day when keptDayOf allows
-    /// it; `dayAsked` is the archive day it was asked for, null for a URL.
-    void keep(const Outcome &outcome, QDate dayAsked) const;
+    /// Fills `outcome` with a day's answer that ends the walk.
+    static void takeAnswer(ArchiveAnswer answer, Outcome &outcome);
     /// Reads the kept bulletin that stands in for the rates into `outcome`, when the run failed on
     /// the connection and the settings ask for one.
     void readStandIn(Outcome &outcome) const;
@@ -150,17 +151,15 @@ private:
     const FetchSettings m_settings;
     std::string m_host;
     std::atomic<qint64> m_dayTried{QDate().toJulianDay()};
-    int m_lastStatus = 0;    // the worker's: the last exchange's HTTP status
-    std::string m_lastURL;   // the worker's: the URL the last exchange's answer came from
     // The request of the exchange under way. The worker replaces it under the mutex and drives it
     // outside; the owner's thread only cancels it and reads its progress, under the mutex.
     mutable std::mutex m_requestMutex;
     std::unique_ptr<TRequest> m_request;
-    bool m_cancelled = false;
+    std::atomic<bool> m_cancelled{false};
     std::atomic<bool> m_storeGivenUp{false}; // set by cancel(): the store's busy wait ends at once
     std::mutex m_outcomeMutex;
     Outcome m_outcome;
-    std::thread m_worker;
+    QFuture<void> m_task; // the worker: a task on the exchange pool
 };
 
 /// The message of a run whose exchange broke or brought no body.

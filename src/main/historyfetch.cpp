@@ -4,21 +4,21 @@
 #include "main/historyfetch.h"
 
 #include <algorithm>
-#include <condition_variable>
-#include <system_error>
+#include <atomic>
+#include <cstddef>
+#include <mutex>
 #include <utility>
 
 #include <QScopeGuard>
+#include <QThreadPool>
 
 #include "internet/internet.h"
 #include "main/bulletindate.h"
 #include "main/bulletinwalk.h"
 #include "main/keptrates.h"
 #include "main/ratesaddress.h"
-#include "platform/core/exception.h"
 
 namespace {
-
 
 // The row of `code` in `rates` as a day of its history; none when the bulletin lacks it.
 std::optional<CurrencyDay> rowOf(const RatesDocument &rates, QDate day, const std::string &code)
@@ -28,21 +28,6 @@ std::optional<CurrencyDay> rowOf(const RatesDocument &rates, QDate day, const st
             return CurrencyDay{day, row[Birim], {row[DovizAlis], row[DovizSatis], row[EfektifAlis], row[EfektifSatis]}};
     }
     return std::nullopt;
-}
-
-// The exchanges under way for every history of the program: at most kConcurrency at once, however
-// many windows are fetching.
-struct Lanes
-{
-    std::mutex mutex;
-    std::condition_variable freed;
-    int busy = 0;
-};
-
-Lanes &lanes()
-{
-    static Lanes instance;
-    return instance;
 }
 
 } // namespace
@@ -60,190 +45,200 @@ std::vector<QDate> daysToAsk(QDate from, QDate to, const std::vector<DayKept> &k
     return days;
 }
 
-HistoryFetch::HistoryFetch(std::string code, QDate from, QDate to, FetchSettings settings, QObject *parent)
-    : QObject(parent), m_code(std::move(code)), m_from(from), m_to(to), m_settings(std::move(settings)),
-      m_requests(kConcurrency, nullptr)
+struct HistoryFetch::Work
 {
+    Work(std::string codeAsked, QDate first, QDate last, FetchSettings asked)
+        : code(std::move(codeAsked)), from(first), to(last), settings(std::move(asked))
+    {
+    }
+
+    const std::string code;
+    const QDate from;
+    const QDate to;
+    const FetchSettings settings;
+
+    std::atomic<bool> cancelled{false};
+    std::atomic<int> total{0};
+    std::atomic<int> done{0};
+    std::atomic<int> failed{0};
+    std::vector<QDate> days;             // written by the read, before any chain starts
+    std::atomic<std::size_t> next{0};    // the next of `days` to ask
+    std::atomic<int> chainsUnderWay{0};
+
+    std::mutex mutex; // guards what follows
+    HistoryFetch *owner = nullptr;      // null once the owner is gone
+    std::vector<TRequest *> requests;   // the exchanges under way, for cancel() to reach
+    std::vector<HistoryDay> results;    // answered, waiting for the owner's thread
+    std::optional<std::vector<CurrencyDay>> loaded;
+    int toAsk = 0;
+    bool deliveryQueued = false;
+    bool allAnswered = false;
+    NoBulletinEvidence evidence;
+
+    /// Queues a delivery to the owner's thread, unless one is queued or the owner is gone. Under
+    /// the mutex: the owner cannot go meanwhile, and a destroyed object drops the call it has
+    /// not received.
+    void deliverLater()
+    {
+        std::lock_guard lock(mutex);
+        if (deliveryQueued || owner == nullptr)
+            return;
+        deliveryQueued = true;
+        QMetaObject::invokeMethod(owner, &HistoryFetch::deliver, Qt::QueuedConnection);
+    }
+};
+
+namespace {
+
+using Work = std::shared_ptr<HistoryFetch::Work>;
+
+void askNext(const Work &work);
+
+// One chain has no day left to ask; the last one to end records what the run showed of the days
+// without a bulletin and says that all are answered.
+void chainEnded(const Work &work)
+{
+    if (--work->chainsUnderWay > 0)
+        return;
+    {
+        std::lock_guard lock(work->mutex);
+        if (work->settings.keeper)
+            work->evidence.recordTo(*work->settings.keeper);
+        work->allAnswered = true;
+    }
+    work->deliverLater();
+}
+
+// Asks the next day of the range, then queues the chain's next task behind what waits in the pool.
+void askNext(const Work &work)
+{
+    const std::size_t index = work->next++;
+    if (index >= work->days.size() || work->cancelled.load()) {
+        chainEnded(work);
+        return;
+    }
+    const QDate day = work->days[index];
+    HistoryDay answer{day, DayOutcome::Failed, std::nullopt};
+    try {
+        TRequest request;
+        request.KeepAlive = true;
+        {
+            std::lock_guard lock(work->mutex);
+            work->requests.push_back(&request);
+        }
+        const auto forget = qScopeGuard([&] {
+            std::lock_guard lock(work->mutex);
+            std::erase(work->requests, &request);
+        });
+        // A cancel that came before the request was listed: it is not sent.
+        if (work->cancelled.load())
+            request.Cancel();
+        ArchiveAnswer asked = askArchiveDay(request, day, work->settings);
+        if (asked.failure != AskFailure::Cancelled) {
+            answer.outcome = asked.outcome;
+            if (asked.outcome == DayOutcome::Bulletin)
+                answer.row = rowOf(*asked.rates, day, work->code);
+            if (answer.outcome == DayOutcome::Failed)
+                ++work->failed;
+            ++work->done;
+            std::lock_guard lock(work->mutex);
+            if (asked.outcome == DayOutcome::Bulletin)
+                work->evidence.bulletin(day);
+            else if (asked.outcome == DayOutcome::NoBulletin)
+                work->evidence.notFound(day);
+            work->results.push_back(std::move(answer));
+        }
+    } catch (...) {
+        // Out of memory: this chain stops, the others go on.
+        chainEnded(work);
+        return;
+    }
+    work->deliverLater();
+    exchangePool().start([work] { askNext(work); }, poolPriority(AskPriority::Background));
+}
+
+// The store's rows for the range, then the chains that ask the archive for the days it lacks.
+void readStore(const Work &work)
+{
+    try {
+        // What the program fetched before is read back, not asked again: the bulletins still on
+        // their way into the store are written first.
+        if (work->settings.keeper)
+            work->settings.keeper->waitUntilWritten();
+        std::unique_ptr<BulletinStore> store =
+            work->settings.keeper ? work->settings.keeper->openStore(&work->cancelled) : nullptr;
+        std::vector<CurrencyDay> rows;
+        std::vector<DayKept> kept;
+        if (store) {
+            rows = store->history(work->code, work->from, work->to);
+            kept = store->daysKept(work->from, work->to);
+            work->settings.keeper->report(store->problem());
+        }
+        work->days = daysToAsk(work->from, work->to, kept, QDate::currentDate());
+        work->total = static_cast<int>(work->days.size());
+        {
+            std::lock_guard lock(work->mutex);
+            work->loaded = std::move(rows);
+            work->toAsk = static_cast<int>(work->days.size());
+        }
+    } catch (...) {
+        // Out of memory on the way: nothing is asked.
+        work->days.clear();
+    }
+    work->deliverLater();
+    const int chains = static_cast<int>(std::min<std::size_t>(HistoryFetch::kConcurrency, work->days.size()));
+    work->chainsUnderWay = std::max(chains, 1);
+    if (chains == 0) {
+        chainEnded(work);
+        return;
+    }
+    for (int chain = 0; chain < chains; ++chain)
+        exchangePool().start([work] { askNext(work); }, poolPriority(AskPriority::Background));
+}
+
+} // namespace
+
+HistoryFetch::HistoryFetch(std::string code, QDate from, QDate to, FetchSettings settings, QObject *parent)
+    : QObject(parent), m_work(std::make_shared<Work>(std::move(code), from, to, std::move(settings)))
+{
+    m_work->owner = this;
 }
 
 HistoryFetch::~HistoryFetch()
 {
     cancel();
-    if (m_reader.joinable())
-        m_reader.join();
+    std::lock_guard lock(m_work->mutex);
+    m_work->owner = nullptr;
+}
+
+int HistoryFetch::total() const
+{
+    return m_work->total.load();
+}
+
+int HistoryFetch::done() const
+{
+    return m_work->done.load();
+}
+
+int HistoryFetch::failed() const
+{
+    return m_work->failed.load();
 }
 
 void HistoryFetch::start()
 {
-    m_reader = std::thread([this] { read(); });
+    storeReaderPool().start([work = m_work] { readStore(work); });
     m_started = true;
 }
 
 void HistoryFetch::cancel()
 {
-    m_cancelled = true;
+    m_work->cancelled = true;
     m_over = true;
-    {
-        // Under the lanes' lock, so that a worker waiting for a lane sees the cancellation.
-        std::lock_guard lanesLock(lanes().mutex);
-    }
-    lanes().freed.notify_all();
-    std::lock_guard lock(m_requestMutex);
-    for (TRequest *request : m_requests) {
-        if (request)
-            request->Cancel();
-    }
-}
-
-void HistoryFetch::read() noexcept
-{
-    std::vector<QDate> days;
-    try {
-        std::unique_ptr<BulletinStore> store =
-            m_settings.keeper ? m_settings.keeper->openStore(&m_cancelled) : nullptr;
-        std::vector<CurrencyDay> rows;
-        std::vector<DayKept> kept;
-        if (store) {
-            rows = store->history(m_code, m_from, m_to);
-            kept = store->daysKept(m_from, m_to);
-            m_settings.keeper->report(store->problem());
-        }
-        days = daysToAsk(m_from, m_to, kept, QDate::currentDate());
-        m_total = static_cast<int>(days.size());
-        {
-            std::lock_guard lock(m_resultMutex);
-            m_loaded = std::move(rows);
-            m_toAsk = static_cast<int>(days.size());
-        }
-        deliverLater();
-
-        std::vector<std::thread> workers;
-        const auto wanted = std::min<std::size_t>(kConcurrency, days.size());
-        try {
-            for (std::size_t slot = 1; slot < wanted; ++slot)
-                workers.emplace_back([this, &days, slot] { work(days, static_cast<int>(slot)); });
-        } catch (const std::system_error &) {
-            // Fewer workers than wished: the ones there are take all the days.
-        }
-        if (wanted > 0)
-            work(days, 0);
-        for (std::thread &worker : workers)
-            worker.join();
-    } catch (...) {
-        // Out of memory on the way: what was answered stays answered; the rest is not asked.
-    }
-    {
-        std::lock_guard lock(m_resultMutex);
-        m_allAnswered = true;
-    }
-    deliverLater();
-}
-
-void HistoryFetch::work(const std::vector<QDate> &days, int slot) noexcept
-{
-    for (std::size_t index = m_next++; index < days.size() && !cancelled(); index = m_next++) {
-        try {
-            HistoryDay answer = ask(days[index], slot);
-            if (cancelled())
-                return;
-            if (answer.outcome == DayOutcome::Failed)
-                ++m_failed;
-            ++m_done;
-            {
-                std::lock_guard lock(m_resultMutex);
-                m_results.push_back(std::move(answer));
-            }
-            deliverLater();
-        } catch (...) {
-            return; // out of memory: this worker stops, the others go on
-        }
-    }
-}
-
-HistoryDay HistoryFetch::ask(QDate day, int slot)
-{
-    HistoryDay answer{day, DayOutcome::Failed, std::nullopt};
-    Lanes &shared = lanes();
-    {
-        std::unique_lock lock(shared.mutex);
-        shared.freed.wait(lock, [&] { return cancelled() || shared.busy < kConcurrency; });
-        if (cancelled())
-            return answer;
-        ++shared.busy;
-    }
-    // The lane is free again once the exchange is over, before its body is read.
-    bool laneHeld = true;
-    const auto freeLane = [&] {
-        if (!std::exchange(laneHeld, false))
-            return;
-        {
-            std::lock_guard lock(shared.mutex);
-            --shared.busy;
-        }
-        shared.freed.notify_all();
-    };
-    const auto freeLaneOnExit = qScopeGuard(freeLane);
-    TRequest request;
-    request.KeepAlive = true;
-    request.ContentLimit = kMaxRatesBody;
-    {
-        std::lock_guard lock(m_requestMutex);
-        if (cancelled())
-            return answer;
-        m_requests[static_cast<std::size_t>(slot)] = &request;
-    }
-    request.Prepare("GET", archiveURL(day, m_settings.archiveBase).toStdString());
-    const int result = request.Execute(m_settings.session);
-    freeLane();
-    {
-        std::lock_guard lock(m_requestMutex);
-        m_requests[static_cast<std::size_t>(slot)] = nullptr;
-    }
-    const int status = request.Response.StatusCode;
-    const std::string url = request.Response.URL;
-    std::optional<RatesDocument> rates;
-    if (request.Response.Content.size() <= kMaxRatesBody) {
-        const std::string body = request.Response.GetContentText();
-        request.Response.Content.clear();
-        try {
-            if (!body.empty())
-                rates = ReadRates(body, m_settings.format);
-        } catch (const platform::Exception &e) {
-            if (e.message() != kTransformError)
-                throw;
-        }
-    }
-    switch (judgeAnswer(result, status, rates.has_value())) {
-    case DayAnswer::Found:
-        // Another day's bulletin under this day's address is no answer for the day.
-        if (bulletinDate(rates->bulletin.tarih) != day)
-            return answer;
-        answer.outcome = DayOutcome::Bulletin;
-        answer.row = rowOf(*rates, day, m_code);
-        if (m_settings.keeper)
-            keepFetched(*m_settings.keeper, std::move(*rates), FetchedFrom{status, url, day}, m_settings.archiveBase);
-        return answer;
-    case DayAnswer::NotFound:
-        answer.outcome = DayOutcome::NoBulletin;
-        if (m_settings.keeper)
-            keepNotFound(*m_settings.keeper, day, FetchedFrom{status, url, day}, m_settings.archiveBase);
-        return answer;
-    case DayAnswer::Failed:
-        break;
-    }
-    return answer;
-}
-
-void HistoryFetch::deliverLater()
-{
-    std::lock_guard lock(m_resultMutex);
-    if (m_deliveryQueued)
-        return;
-    m_deliveryQueued = true;
-    // Queued to the owner's thread. What it delivers is handed over under m_resultMutex, and so is
-    // the queued call's own object, made under it. The owner joins the threads before the object
-    // goes, and a destroyed object drops the call it has not received.
-    QMetaObject::invokeMethod(this, &HistoryFetch::deliver, Qt::QueuedConnection);
+    std::lock_guard lock(m_work->mutex);
+    for (TRequest *request : m_work->requests)
+        request->Cancel();
 }
 
 void HistoryFetch::deliver()
@@ -253,14 +248,14 @@ void HistoryFetch::deliver()
     int toAsk = 0;
     bool allAnswered = false;
     {
-        std::lock_guard lock(m_resultMutex);
-        m_deliveryQueued = false;
-        loadedRows = std::exchange(m_loaded, std::nullopt);
-        answered.swap(m_results);
-        toAsk = m_toAsk;
-        allAnswered = m_allAnswered;
+        std::lock_guard lock(m_work->mutex);
+        m_work->deliveryQueued = false;
+        loadedRows = std::exchange(m_work->loaded, std::nullopt);
+        answered.swap(m_work->results);
+        toAsk = m_work->toAsk;
+        allAnswered = m_work->allAnswered;
     }
-    if (cancelled())
+    if (m_work->cancelled.load())
         return;
     if (loadedRows)
         emit loaded(*loadedRows, toAsk);

@@ -43,12 +43,6 @@ void keepFetched(BulletinKeeper &keeper, RatesDocument rates, const FetchedFrom 
         keeper.keep(*day, std::move(rates));
 }
 
-void keepNotFound(BulletinKeeper &keeper, QDate day, const FetchedFrom &from, const QString &archiveBase)
-{
-    if (from.status == 404 && isBankAddress(from.url, archiveBase))
-        keeper.keepNoBulletin(day);
-}
-
 std::optional<KeptRates> keptRates(BulletinStore &store, QDate day, QDate today)
 {
     if (!day.isValid() || day > latestKeptDay(today))

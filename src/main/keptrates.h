@@ -52,11 +52,6 @@ std::optional<QDate> keptDayOf(const RatesDocument &rates, const FetchedFrom &fr
 /// Hands `rates` to `keeper` under their day when keptDayOf (today) says they are kept.
 void keepFetched(BulletinKeeper &keeper, RatesDocument rates, const FetchedFrom &from, const QString &archiveBase);
 
-/// Records that `day` has no bulletin when the answer to it was the bank's own "not found": a 404
-/// from under `archiveBase`. An error page served otherwise, or a 404 from another server, may
-/// come from anywhere on the way.
-void keepNotFound(BulletinKeeper &keeper, QDate day, const FetchedFrom &from, const QString &archiveBase);
-
 /// The kept bulletin of `day`; nothing when none is kept, it cannot be read, it holds no rates, or
 /// `day` is after latestKeptDay(today).
 std::optional<KeptRates> keptRates(BulletinStore &store, QDate day, QDate today = QDate::currentDate());

@@ -65,6 +65,7 @@ namespace {
 constexpr int kClientWidth = 641;
 constexpr int kClientHeight = 347;
 constexpr int kLoaderInterval = 100; // ms from the window's creation to the first fetch
+constexpr int kModalWait = 100;      // ms between looks for a closed box before the first fetch
 constexpr int kLinkRight = 625;      // the link's right edge lines up with the grid's
 
 // The rate table gets its columns before the data source starts observing it.
@@ -297,7 +298,9 @@ void TSelvoranForm::lookForNewerBulletin()
 {
     if (fetchUnderWay() || lookUnderWay())
         return;
-    if (std::unique_ptr<FetchRun> run = m_newest->lookRun(fetchSettings(false)))
+    FetchSettings settings = fetchSettings(false);
+    settings.priority = AskPriority::Background;
+    if (std::unique_ptr<FetchRun> run = m_newest->lookRun(settings))
         m_fetch->start(std::move(run), RunKind::Quiet);
 }
 
@@ -440,6 +443,12 @@ void TSelvoranForm::closeEvent(QCloseEvent *event)
 void TSelvoranForm::LoaderTimerTimer(QObject *)
 {
     LoaderTimer->stop();
+    // A box open at the tick holds the window's input, and the fetch would not start behind it:
+    // the start-up fetch waits until the box has closed.
+    if (QApplication::activeModalWidget() != nullptr) {
+        QTimer::singleShot(kModalWait, this, [this] { guarded([this] { LoaderTimerTimer(LoaderTimer); }); });
+        return;
+    }
     // The URL the start-up fetch asks for is the newest bulletin's, which the window keeps current.
     const QString start = urlFromBox(EditURL->text());
     if (parseDateEntry(start, QDate::currentDate()).kind == DateEntryKind::NotADate)

@@ -11,8 +11,11 @@ NewestBulletin::NewestBulletin(QObject *parent) : QObject(parent), m_refresh(new
 
 void NewestBulletin::rowsShown(std::optional<QDate> day)
 {
-    // A step is the newest when it lands on today's bulletin.
-    m_rowsSource = m_runSource == Source::Step && day != QDate::currentDate() ? Source::Other : m_runSource;
+    // A step is the newest when it lands on today's bulletin; a bulletin dated after tomorrow is
+    // none the bank has published, and is not kept current.
+    const QDate today = QDate::currentDate();
+    const bool future = day && *day > latestKeptDay(today);
+    m_rowsSource = (m_runSource == Source::Step && day != today) || future ? Source::Other : m_runSource;
     m_refresh->follow(m_rowsSource != Source::Other, day.value_or(QDate()));
 }
 

@@ -144,6 +144,31 @@ TEST_F(BulletinStoreTest, GivesBackEachDayAsItWasKeptValueForValue)
     EXPECT_EQ(db.queryText("PRAGMA journal_mode"), "wal");
 }
 
+// Days an earlier Selvoran recorded as having no bulletin on a 404 alone are forgotten by the
+// update, unless a kept bulletin soon after them shows that the archive was serving.
+TEST_F(BulletinStoreTest, UpdateForgetsDaysWithoutABulletinThatNoLaterBulletinBacks)
+{
+    {
+        BulletinStore made(path());
+        ASSERT_TRUE(made.store(kDay, ratesOf(kDay), kToday));
+    }
+    {
+        platform::sql::Database db(QFile::encodeName(path()).toStdString(), platform::sql::Database::Open::ReadWrite);
+        for (QDate day : {kDay.addDays(-3), kDay.addDays(-15), kDay.addDays(-16), kDay.addDays(-400), kDay.addDays(2)})
+            db.exec("INSERT INTO no_bulletin(day) VALUES(" + std::to_string(day.toJulianDay()) + ")");
+        db.setUserVersion(1);
+        db.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    }
+    BulletinStore store(path());
+    EXPECT_TRUE(store.problem().isEmpty()) << store.problem().toStdString();
+    EXPECT_EQ(store.dayKept(kDay.addDays(-3)), DayKept::NoBulletin);
+    EXPECT_EQ(store.dayKept(kDay.addDays(-15)), DayKept::NoBulletin);
+    EXPECT_EQ(store.dayKept(kDay.addDays(-16)), DayKept::Unknown);
+    EXPECT_EQ(store.dayKept(kDay.addDays(-400)), DayKept::Unknown);
+    EXPECT_EQ(store.dayKept(kDay.addDays(2)), DayKept::Unknown);
+    EXPECT_EQ(store.dayKept(kDay), DayKept::Bulletin);
+}
+
 TEST_F(BulletinStoreTest, KeepsOnlyABulletinUnderItsOwnDayAndNeverAFutureOne)
 {
     BulletinStore store(path());

@@ -2,8 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // The rules of a dated fetch, without the network: which days a walk tries, how the archive's
-// answers count, what the user hears when no day has a bulletin; and which fetched bulletins are
-// kept, under which day.
+// answers count, which "no bulletin" answers a run may record, what the user hears when no day has
+// a bulletin; and which fetched bulletins are kept, under which day.
 #include <optional>
 #include <ostream>
 #include <string>
@@ -13,6 +13,7 @@
 
 #include <QDate>
 
+#include "main/bulletinsource.h"
 #include "main/bulletinwalk.h"
 #include "main/keptrates.h"
 #include "main/ratesaddress.h"
@@ -31,15 +32,18 @@ namespace {
 
 const QDate kToday(2026, 9, 30);
 
+// The weekdays among `count` days from `first` on, `step` days apart.
 std::vector<QDate> daysFrom(QDate first, int count, int step)
 {
     std::vector<QDate> days;
-    for (int i = 0; i < count; ++i)
-        days.push_back(first.addDays(i * step));
+    for (int i = 0; i < count; ++i) {
+        if (const QDate day = first.addDays(i * step); day.dayOfWeek() <= 5)
+            days.push_back(day);
+    }
     return days;
 }
 
-TEST(WalkDays, StepsFromTheDayAskedForWithinTheArchiveAndToday)
+TEST(WalkDays, StepsOverWeekdaysFromTheDayAskedForWithinTheArchiveAndToday)
 {
     using D = WalkDirection;
     struct Case
@@ -56,47 +60,109 @@ TEST(WalkDays, StepsFromTheDayAskedForWithinTheArchiveAndToday)
         {"back: stops at the archive's first day", {QDate(1996, 1, 3), D::Back, kToday, {}}, daysFrom(QDate(1996, 1, 3), 3, -1)},
         {"back from before the archive: none", {QDate(1995, 12, 31), D::Back, kToday, {}}, {}},
         {"no day: none", {QDate(), D::Back, kToday, {}}, {}},
+        {"back from a Sunday: Friday first, never a weekend",
+         {QDate(2026, 9, 27), D::Back, kToday, {}},
+         {QDate(2026, 9, 25), QDate(2026, 9, 24), QDate(2026, 9, 23), QDate(2026, 9, 22), QDate(2026, 9, 21),
+          QDate(2026, 9, 18), QDate(2026, 9, 17), QDate(2026, 9, 16), QDate(2026, 9, 15), QDate(2026, 9, 14)}},
+        {"forward from a Saturday to a Sunday today: none", {QDate(2026, 9, 26), D::Forward, QDate(2026, 9, 27), {}}, {}},
     };
     for (const Case &c : cases)
         EXPECT_EQ(walkDays(c.walk), c.days) << c.name;
 }
 
-TEST(JudgeAnswer, TellsABulletinFromADayWithoutOneAndFromAFailure)
+// Every day asked of the archive is judged by one rule: only the bank's own bulletin of the day
+// asked, no later than tomorrow, is a bulletin; only the bank's own 404 is "no bulletin"; anything
+// else is a failed day, asked again later.
+TEST(JudgeArchiveAnswer, TellsABulletinFromADayWithoutOneAndFromAFailure)
 {
-    using A = DayAnswer;
+    using O = DayOutcome;
+    using F = AskFailure;
+    const QString bank = QString::fromLatin1(kArchiveBaseURL);
+    const QDate day(2026, 9, 28);
+    const std::string archive = "https://www.tcmb.gov.tr/kurlar/202609/28092026.xml";
+    const QDate none;
     struct Case
     {
         const char *name;
-        int executeResult;
         int status;
-        bool readsAsRates;
-        DayAnswer answer;
+        std::string url;
+        int rows;    // the rows of the document it reads as; -1: it does not read as one
+        QDate tarih; // the document's day, when it reads
+        DayOutcome outcome;
+        AskFailure failure;
     } const cases[] = {
-        {"200 with rates", 0, 200, true, A::Found},
-        {"rates after a redirect", 0, 200, true, A::Found},
-        {"a whole document, then the exchange broke", -1, 200, true, A::Found},
-        {"404 page", 0, 404, false, A::NotFound},
-        {"404 with an empty body", 0, 404, false, A::NotFound},
-        {"404 even with a rates document", 0, 404, true, A::NotFound},
-        {"an error page served with 200", 0, 200, false, A::NotFound},
-        {"403 page", 0, 403, false, A::NotFound},
-        {"no connection", -1, 0, false, A::Failed},
-        {"body cut short", -1, 200, false, A::Failed},
-        {"404 head, body cut short", -1, 404, false, A::Failed},
-        {"server error", 0, 500, false, A::Failed},
-        {"server unavailable", 0, 503, false, A::Failed},
+        {"the day's bulletin", 200, archive, 1, day, O::Bulletin, F::None},
+        {"the bank's 404", 404, archive, -1, none, O::NoBulletin, F::None},
+        {"404 even with a rates document", 404, archive, 1, day, O::NoBulletin, F::None},
+        {"a 404 from another host, after a redirect", 404, "https://mirror.example.org/x.xml", -1, none, O::Failed, F::NotBank},
+        {"a maintenance page served with 200", 200, archive, -1, none, O::Failed, F::NotBulletin},
+        {"a bulletin without a rate", 200, archive, 0, day, O::Failed, F::NotBulletin},
+        {"403 page", 403, archive, -1, none, O::Failed, F::NotBulletin},
+        {"server error", 500, archive, -1, none, O::Failed, F::NotBulletin},
+        {"server unavailable, with rates", 503, archive, 1, day, O::Failed, F::NotBulletin},
+        {"another host's bulletin, after a redirect", 200, "https://mirror.example.org/kurlar/202609/28092026.xml", 1, day,
+         O::Failed, F::NotBank},
+        {"the bank's bulletin over http", 200, "http://www.tcmb.gov.tr/kurlar/202609/28092026.xml", 1, day, O::Failed,
+         F::NotBank},
+        {"another day's bulletin", 200, archive, 1, day.addDays(-3), O::Failed, F::OtherDay},
+        {"a bulletin without a day", 200, archive, 1, none, O::Failed, F::OtherDay},
+        {"a bulletin dated 2099", 200, archive, 1, QDate(2099, 9, 28), O::Failed, F::FutureDay},
     };
-    for (const Case &c : cases)
-        EXPECT_EQ(judgeAnswer(c.executeResult, c.status, c.readsAsRates), c.answer) << c.name;
+    for (const Case &c : cases) {
+        ArchiveAnswer answer;
+        answer.day = day;
+        answer.status = c.status;
+        answer.url = c.url;
+        std::optional<RatesDocument> rates;
+        if (c.rows >= 0) {
+            rates.emplace();
+            rates->bulletin.tarih = c.tarih.isValid() ? c.tarih.toString(u"dd.MM.yyyy").toStdString() : std::string();
+            rates->rows.resize(static_cast<std::size_t>(c.rows));
+        }
+        judgeArchiveAnswer(answer, std::move(rates), bank, kToday);
+        EXPECT_EQ(answer.outcome, c.outcome) << c.name;
+        EXPECT_EQ(answer.failure, c.failure) << c.name;
+        EXPECT_EQ(answer.rates.has_value(), c.outcome == O::Bulletin) << c.name;
+    }
+}
+
+// The bank's 404 is recorded only where the same run shows the archive serving: a later weekday
+// brought a bulletin, and the day is at least two days old.
+TEST(NoBulletinEvidence, RecordsOnlyDaysALaterBulletinBacks)
+{
+    const QDate today(2026, 9, 30); // a Wednesday
+    {
+        NoBulletinEvidence storm;
+        for (QDate day = QDate(2026, 9, 1); day < today; day = day.addDays(1))
+            storm.notFound(day);
+        EXPECT_TRUE(storm.backedDays(today).empty()) << "every answer a 404: nothing is recorded";
+    }
+    NoBulletinEvidence run;
+    run.notFound(QDate(2026, 9, 14));
+    run.notFound(QDate(2026, 9, 15));
+    run.bulletin(QDate(2026, 9, 16));
+    run.notFound(QDate(2026, 9, 22)); // after the run's newest bulletin
+    run.bulletin(QDate(2026, 9, 21));
+    run.notFound(QDate(2026, 9, 20)); // a Sunday
+    run.notFound(QDate(2026, 9, 14)); // asked twice
+    EXPECT_EQ(run.backedDays(today), (std::vector<QDate>{QDate(2026, 9, 14), QDate(2026, 9, 15)}));
+
+    NoBulletinEvidence recent;
+    recent.notFound(QDate(2026, 9, 29)); // yesterday: may still come
+    recent.notFound(QDate(2026, 9, 28));
+    recent.bulletin(today);
+    EXPECT_EQ(recent.backedDays(today), (std::vector<QDate>{QDate(2026, 9, 28)}));
 }
 
 TEST(NothingFoundMessage, NamesTheDaysTriedOrSaysThereIsNoNewerBulletin)
 {
     using D = WalkDirection;
     EXPECT_EQ(nothingFoundMessage({QDate(2026, 9, 27), D::Back, kToday, {}}),
-              QStringLiteral("12.09.2026 – 27.09.2026 arasında bülten bulunamadı!"));
+              QStringLiteral("14.09.2026 – 25.09.2026 arasında bülten bulunamadı!"));
     EXPECT_EQ(nothingFoundMessage({QDate(2026, 8, 1), D::Forward, kToday, {}}),
-              QStringLiteral("01.08.2026 – 16.08.2026 arasında bülten bulunamadı!"));
+              QStringLiteral("03.08.2026 – 14.08.2026 arasında bülten bulunamadı!"));
+    EXPECT_EQ(nothingFoundMessage({QDate(2026, 9, 26), D::Forward, QDate(2026, 9, 27), {}}),
+              QStringLiteral("Daha yeni bir bülten yok!"));
     EXPECT_EQ(nothingFoundMessage({QDate(2026, 9, 26), D::Forward, kToday, {}}), QStringLiteral("Daha yeni bir bülten yok!"));
     EXPECT_EQ(nothingFoundMessage({kToday.addDays(1), D::Forward, kToday, {}}), QStringLiteral("Daha yeni bir bülten yok!"));
     EXPECT_EQ(nothingFoundMessage({QDate(1996, 1, 3), D::Back, kToday, {}}),

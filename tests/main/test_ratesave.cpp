@@ -26,6 +26,7 @@
 #include "main/ratetable.h"
 #include "main/xlsxexport.h"
 #include "platform/data/table.h"
+#include "support/fixtures.h"
 
 #ifndef SELVORAN_READ_XLSX
 #error "SELVORAN_READ_XLSX must name the workbook reader script"
@@ -33,21 +34,9 @@
 
 namespace {
 
-// GBP has no banknote rates; JPY is quoted per 100; a name that a spreadsheet would take for a
-// formula stays text.
-const std::string kDocument = R"(<?xml version="1.0" encoding="UTF-8"?>
-<Tarih_Date Tarih="02.10.2026" Bulten_No="2026/186">
-  <Currency CurrencyCode="USD"><Unit>1</Unit><Isim>ABD DOLARI</Isim>
-    <ForexBuying>48.9008</ForexBuying><ForexSelling>48.9889</ForexSelling>
-    <BanknoteBuying>48.8665</BanknoteBuying><BanknoteSelling>49.0623</BanknoteSelling></Currency>
-  <Currency CurrencyCode="GBP"><Unit>1</Unit><Isim>İNGİLİZ STERLİNİ</Isim>
-    <ForexBuying>1234.5678</ForexBuying><ForexSelling>1240.1</ForexSelling>
-    <BanknoteBuying/><BanknoteSelling/></Currency>
-  <Currency CurrencyCode="JPY"><Unit>100</Unit><Isim>=1+1</Isim>
-    <ForexBuying>32.5</ForexBuying><ForexSelling>32.7158</ForexSelling>
-    <BanknoteBuying>32.3926</BanknoteBuying><BanknoteSelling>32.9294</BanknoteSelling></Currency>
-</Tarih_Date>
-)";
+// three-currencies.xml: GBP has no banknote rates; JPY is quoted per 100; a name that a
+// spreadsheet would take for a formula stays text.
+const std::string kDocument = testsupport::readFixture("three-currencies.xml");
 const QString kBulletin = QStringLiteral("Bülten: 02.10.2026 (2026/186)");
 
 void loadDocument(platform::data::Table &table)

@@ -181,34 +181,35 @@ private slots:
             << QStringList{u"25.09.2026"_qs} << u"Bülten: 25.09.2026 (2026/0925)"_qs << QString();
         QTest::newRow("a weekend in fullwidth digits")
             << u"２７.０９.２０２６"_qs << QStringList{u"25.09.2026"_qs} << QString() << none
-            << QStringList{u"27.09.2026"_qs, u"26.09.2026"_qs, u"25.09.2026"_qs}
-            << u"Bülten: 25.09.2026 (2026/0925) — 27.09.2026 tatil"_qs << QString();
+            << QStringList{u"25.09.2026"_qs} << u"Bülten: 25.09.2026 (2026/0925) — 27.09.2026 tatil"_qs << QString();
         QTest::newRow("a weekend") << u"27.09.2026"_qs << QStringList{u"25.09.2026"_qs, u"28.09.2026"_qs} << QString()
-                                   << none << QStringList{u"27.09.2026"_qs, u"26.09.2026"_qs, u"25.09.2026"_qs}
+                                   << none << QStringList{u"25.09.2026"_qs}
                                    << u"Bülten: 25.09.2026 (2026/0925) — 27.09.2026 tatil"_qs << QString();
         // Nine days off between two weekends' worth of bulletins.
         QTest::newRow("a long holiday")
             << u"31.05.2026"_qs << QStringList{u"22.05.2026"_qs, u"01.06.2026"_qs} << QString() << none
-            << QStringList{u"31.05.2026"_qs, u"30.05.2026"_qs, u"29.05.2026"_qs, u"28.05.2026"_qs, u"27.05.2026"_qs,
-                           u"26.05.2026"_qs, u"25.05.2026"_qs, u"24.05.2026"_qs, u"23.05.2026"_qs, u"22.05.2026"_qs}
+            << QStringList{u"29.05.2026"_qs, u"28.05.2026"_qs, u"27.05.2026"_qs, u"26.05.2026"_qs, u"25.05.2026"_qs,
+                           u"22.05.2026"_qs}
             << u"Bülten: 22.05.2026 (2026/0522) — 31.05.2026 tatil"_qs << QString();
         // 11.09 has one, but it lies a 16th step away: the walk gives up before.
-        QStringList sixteen;
-        for (int back = 0; back <= 15; ++back)
-            sixteen << QDate(2026, 9, 27).addDays(-back).toString(u"dd.MM.yyyy");
+        QStringList tenWeekdays;
+        for (int back = 0; back <= 15; ++back) {
+            if (const QDate d = QDate(2026, 9, 27).addDays(-back); d.dayOfWeek() <= Qt::Friday)
+                tenWeekdays << d.toString(u"dd.MM.yyyy");
+        }
         QTest::newRow("15 steps and no more") << u"27.09.2026"_qs << QStringList{u"11.09.2026"_qs} << QString() << none
-                                              << sixteen << QString()
-                                              << u"12.09.2026 – 27.09.2026 arasında bülten bulunamadı!"_qs;
+                                              << tenWeekdays << QString()
+                                              << u"14.09.2026 – 25.09.2026 arasında bülten bulunamadı!"_qs;
         QTest::newRow("connection broken in the middle")
-            << u"27.09.2026"_qs << QStringList{u"25.09.2026"_qs} << u"26.09.2026"_qs << int(Answer::Broken)
-            << QStringList{u"27.09.2026"_qs, u"26.09.2026"_qs} << QString() << u"Bağlantı sırasında hata oluştu!"_qs;
+            << u"25.09.2026"_qs << QStringList{u"23.09.2026"_qs} << u"24.09.2026"_qs << int(Answer::Broken)
+            << QStringList{u"25.09.2026"_qs, u"24.09.2026"_qs} << QString() << u"Bağlantı sırasında hata oluştu!"_qs;
         QTest::newRow("server down in the middle")
-            << u"27.09.2026"_qs << QStringList{u"25.09.2026"_qs} << u"26.09.2026"_qs << int(Answer::Down)
-            << QStringList{u"27.09.2026"_qs, u"26.09.2026"_qs} << QString() << u"Transform işleminde hata oluştu!"_qs;
-        QTest::newRow("an error page with 200 is no bulletin")
-            << u"27.09.2026"_qs << QStringList{u"25.09.2026"_qs} << u"26.09.2026"_qs << int(Answer::ErrorPage)
-            << QStringList{u"27.09.2026"_qs, u"26.09.2026"_qs, u"25.09.2026"_qs}
-            << u"Bülten: 25.09.2026 (2026/0925) — 27.09.2026 tatil"_qs << QString();
+            << u"25.09.2026"_qs << QStringList{u"23.09.2026"_qs} << u"24.09.2026"_qs << int(Answer::Down)
+            << QStringList{u"25.09.2026"_qs, u"24.09.2026"_qs} << QString() << u"Transform işleminde hata oluştu!"_qs;
+        // A page that is no bulletin is a failed day, asked again later: not a day without one.
+        QTest::newRow("an error page with 200 is a failed day")
+            << u"25.09.2026"_qs << QStringList{u"23.09.2026"_qs} << u"24.09.2026"_qs << int(Answer::ErrorPage)
+            << QStringList{u"25.09.2026"_qs, u"24.09.2026"_qs} << QString() << u"Transform işleminde hata oluştu!"_qs;
     }
     void walkBackToTheNearestBulletin()
     {
@@ -261,16 +262,21 @@ private slots:
         QCOMPARE(form->LabelBulletin->text(), u"Bülten: 25.09.2026 (2026/180)"_qs);
         QCOMPARE(columnTexts(form->DSKurlar, 3).value(0), u"41,0000"_qs);
 
+        // A Sunday: the weekend is never asked, and Friday is kept.
         fetch(*form, u"2026-09-27"_qs);
-        QCOMPARE(targets(*m_archive), pathsOf({u"27.09.2026"_qs, u"26.09.2026"_qs}));
+        QCOMPARE(targets(*m_archive), QStringList());
         QCOMPARE(form->LabelBulletin->text(), u"Bülten: 25.09.2026 (2026/180) — 27.09.2026 tatil"_qs);
 
-        // The weekend's "not found" is kept (both days are old enough): the same walk again
-        // asks nothing.
+        // A holiday walked back over is not recorded as having no bulletin: no later bulletin in
+        // the same run shows that the archive was serving. The next walk asks it again.
+        serve(*m_archive, QDate(2026, 9, 23), Answer::Bulletin);
+        fetch(*form, u"24.09.2026"_qs);
+        QCOMPARE(targets(*m_archive), pathsOf({u"24.09.2026"_qs, u"23.09.2026"_qs}));
+        QCOMPARE(form->LabelBulletin->text(), u"Bülten: 23.09.2026 (2026/0923) — 24.09.2026 tatil"_qs);
         form->keeper()->waitUntilWritten();
-        fetch(*form, u"27.09.2026"_qs);
-        QCOMPARE(targets(*m_archive).size(), 2);
-        QCOMPARE(form->LabelBulletin->text(), u"Bülten: 25.09.2026 (2026/180) — 27.09.2026 tatil"_qs);
+        QCOMPARE(BulletinStore(storePath()).dayKept(QDate(2026, 9, 24)), DayKept::Unknown);
+        fetch(*form, u"24.09.2026"_qs);
+        QCOMPARE(targets(*m_archive), pathsOf({u"24.09.2026"_qs, u"23.09.2026"_qs, u"24.09.2026"_qs}));
         QCOMPARE(m_shown.texts(), QStringList());
     }
 
@@ -296,25 +302,28 @@ private slots:
     }
 
     // A bulletin is kept only when it came from the bank (here its stand-in, the https archive)
-    // after redirects, carries the day asked for, and is of no day after tomorrow. Any other is
-    // shown as fetched, kept nowhere, and never answers its day later on: that day is asked of the
-    // archive.
+    // after redirects, carries the day asked for, and is of no day after tomorrow. Any other URL's
+    // is shown as fetched, kept nowhere, and never answers its day later on: that day is asked of
+    // the archive. An archive day that brings another day's bulletin is no bulletin of that day:
+    // not shown, the reading's message instead.
     void onlyTheBanksBulletinsAreKept_data()
     {
         QTest::addColumn<int>("source");
         QTest::addColumn<QString>("typed"); // a day typed instead of a URL; empty: the source's URL
         QTest::addColumn<QDate>("tarih");   // the day the document carries
         QTest::addColumn<bool>("kept");
+        QTest::addColumn<bool>("shown");
         const QDate monday(2026, 9, 28);
         const QDate future = QDate::currentDate().addDays(5);
-        QTest::newRow("the bank's daily document") << int(Source::Bank) << QString() << monday << true;
-        QTest::newRow("redirected within the bank") << int(Source::RedirectWithin) << QString() << monday << true;
-        QTest::newRow("another server over http") << int(Source::OtherHttp) << QString() << monday << false;
-        QTest::newRow("another server over https") << int(Source::OtherHttps) << QString() << monday << false;
-        QTest::newRow("redirected away from the bank") << int(Source::RedirectAway) << QString() << monday << false;
-        QTest::newRow("the bank's, dated after tomorrow") << int(Source::Bank) << QString() << future << false;
+        QTest::newRow("the bank's daily document") << int(Source::Bank) << QString() << monday << true << true;
+        QTest::newRow("redirected within the bank") << int(Source::RedirectWithin) << QString() << monday << true << true;
+        QTest::newRow("another server over http") << int(Source::OtherHttp) << QString() << monday << false << true;
+        QTest::newRow("another server over https") << int(Source::OtherHttps) << QString() << monday << false << true;
+        QTest::newRow("redirected away from the bank")
+            << int(Source::RedirectAway) << QString() << monday << false << true;
+        QTest::newRow("the bank's, dated after tomorrow") << int(Source::Bank) << QString() << future << false << true;
         QTest::newRow("an archive day with another day's bulletin")
-            << int(Source::Bank) << u"28.09.2026"_qs << monday.addDays(-1) << false;
+            << int(Source::Bank) << u"28.09.2026"_qs << monday.addDays(-3) << false << false;
     }
     void onlyTheBanksBulletinsAreKept()
     {
@@ -322,6 +331,7 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QDate, tarih);
         QFETCH(bool, kept);
+        QFETCH(bool, shown);
         const std::string document = bulletinOf(tarih, "2026/999", "12.5");
         const auto answer = [document](const httplib::Request &, httplib::Response &res) {
             res.set_content(document, "text/xml");
@@ -347,6 +357,12 @@ private slots:
         auto form = archiveForm();
 
         fetch(*form, typed.isEmpty() ? url : typed);
+        if (!shown) {
+            QCOMPARE(m_shown.texts(), QStringList{u"Transform işleminde hata oluştu!"_qs});
+            QCOMPARE(form->CDSKurlar.rowCount(), 0);
+            QCOMPARE(keptDays(*form), std::vector<QDate>());
+            return;
+        }
         QCOMPARE(m_shown.texts(), QStringList());
         QCOMPARE(columnTexts(form->DSKurlar, 3).value(0), u"12,5000"_qs); // shown all the same
         QCOMPARE(keptDays(*form), kept ? std::vector<QDate>{tarih} : std::vector<QDate>());
@@ -391,9 +407,9 @@ private slots:
     // rows and bulletin as they were, and their day in the box.
     void progressShowsTheDayAndEscCancels()
     {
-        serve(*m_archive, QDate(2026, 9, 25), Answer::Bulletin);
+        serve(*m_archive, QDate(2026, 9, 23), Answer::Bulletin);
         std::atomic<bool> release = false;
-        m_archive->route(pathOf(u"26.09.2026"_qs), [&](const httplib::Request &, httplib::Response &res) {
+        m_archive->route(pathOf(u"24.09.2026"_qs), [&](const httplib::Request &, httplib::Response &res) {
             for (int i = 0; i < 200 && !release; ++i)
                 std::this_thread::sleep_for(10ms);
             res.status = 404;
@@ -401,9 +417,9 @@ private slots:
         auto form = archiveForm();
         form->LoadRates(bulletinOf(QDate(2026, 10, 2), "2026/186"));
         QVERIFY(showAndActivate(*form));
-        form->EditURL->setText(u"27.09.2026"_qs);
+        form->EditURL->setText(u"25.09.2026"_qs);
         QTest::mouseClick(form->ButtonFetch, Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(form->LabelBulletin->text(), u"Deneniyor: 26.09.2026…"_qs, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(form->LabelBulletin->text(), u"Deneniyor: 24.09.2026…"_qs, 5000);
         QVERIFY(form->fetchUnderWay());
 
         QTest::keyClick(form->EditURL, Qt::Key_Escape);
@@ -413,7 +429,7 @@ private slots:
         QCOMPARE(form->LabelBulletin->text(), u"Bülten: 02.10.2026 (2026/186)"_qs);
         QCOMPARE(form->EditURL->text(), u"02.10.2026"_qs);
         QTest::qWait(100);
-        QCOMPARE(targets(*m_archive), pathsOf({u"27.09.2026"_qs, u"26.09.2026"_qs}));
+        QCOMPARE(targets(*m_archive), pathsOf({u"25.09.2026"_qs, u"24.09.2026"_qs}));
     }
 
     // Alt+Left and Alt+Right step from the bulletin shown to the previous and the next day that
@@ -440,16 +456,15 @@ private slots:
         press(Qt::Key_Right);
         QCOMPARE(form->EditURL->text(), u"28.09.2026"_qs);
         QCOMPARE(form->LabelBulletin->text(), u"Bülten: 28.09.2026 (2026/0928)"_qs);
-        QCOMPARE(targets(*m_archive).mid(1), pathsOf({u"26.09.2026"_qs, u"27.09.2026"_qs, u"28.09.2026"_qs}));
+        QCOMPARE(targets(*m_archive).mid(1), pathsOf({u"28.09.2026"_qs})); // never the weekend
 
-        // From the grid as well; 25.09 is kept by now, and the weekend is known to have none, so
-        // nothing is asked.
+        // From the grid as well; 25.09 is kept by now, so nothing is asked.
         form->keeper()->waitUntilWritten();
         form->DBGridKurlar->setFocus();
         press(Qt::Key_Left);
         QCOMPARE(form->EditURL->text(), u"25.09.2026"_qs);
         QCOMPARE(form->LabelBulletin->text(), u"Bülten: 25.09.2026 (2026/0925)"_qs);
-        QCOMPARE(targets(*m_archive).size(), 4);
+        QCOMPARE(targets(*m_archive).size(), 2);
         press(Qt::Key_Left);
         QCOMPARE(form->EditURL->text(), u"24.09.2026"_qs);
         QCOMPARE(form->LabelBulletin->text(), u"Bülten: 24.09.2026 (2026/0924)"_qs);
@@ -464,26 +479,32 @@ private slots:
         QCOMPARE(form->LabelBulletin->text(), u"Bülten: 24.09.2026 (2026/0924)"_qs);
         m_shown.clear();
 
-        // Yesterday's shown and none out today yet: today is asked, and there is no newer one.
+        // The weekday before the last one shown, and none out on the last weekday yet: that day is
+        // asked, and there is no newer one.
         const QDate today = QDate::currentDate();
-        const QDate yesterday = today.addDays(-1);
-        serve(*m_archive, yesterday, Answer::Bulletin);
-        fetch(*form, yesterday.toString(u"dd.MM.yyyy"));
+        QDate latest = today;
+        while (latest.dayOfWeek() > Qt::Friday)
+            latest = latest.addDays(-1);
+        QDate before = latest.addDays(-1);
+        while (before.dayOfWeek() > Qt::Friday)
+            before = before.addDays(-1);
+        serve(*m_archive, before, Answer::Bulletin);
+        fetch(*form, before.toString(u"dd.MM.yyyy"));
         press(Qt::Key_Right);
         QCOMPARE(m_shown.texts(), QStringList{u"Daha yeni bir bülten yok!"_qs});
-        QCOMPARE(targets(*m_archive).last(), QString::fromStdString(pathOf(today)));
-        QCOMPARE(form->LabelBulletin->text(), bulletinText(RatesBulletin{yesterday.toString(u"dd.MM.yyyy").toStdString(),
-                                                                         numberOf(yesterday)}));
+        QCOMPARE(targets(*m_archive).last(), QString::fromStdString(pathOf(latest)));
+        QCOMPARE(form->LabelBulletin->text(), bulletinText(RatesBulletin{before.toString(u"dd.MM.yyyy").toStdString(),
+                                                                         numberOf(before)}));
 
-        // Today's bulletin is the newest: Alt+Right says so and sends nothing.
+        // The last weekday's bulletin is the newest: Alt+Right says so and sends nothing.
         m_shown.clear();
-        serve(*m_archive, today, Answer::Bulletin);
-        fetch(*form, today.toString(u"dd.MM.yyyy"));
-        const qsizetype before = targets(*m_archive).size();
+        serve(*m_archive, latest, Answer::Bulletin);
+        fetch(*form, latest.toString(u"dd.MM.yyyy"));
+        const qsizetype asked = targets(*m_archive).size();
         press(Qt::Key_Right);
         QCOMPARE(m_shown.texts(), QStringList{u"Daha yeni bir bülten yok!"_qs});
-        QCOMPARE(targets(*m_archive).size(), before);
-        QCOMPARE(form->EditURL->text(), today.toString(u"dd.MM.yyyy"));
+        QCOMPARE(targets(*m_archive).size(), asked);
+        QCOMPARE(form->EditURL->text(), latest.toString(u"dd.MM.yyyy"));
     }
 
     // With the network out of reach at start, the newest kept bulletin is shown, marked as a kept
@@ -545,16 +566,16 @@ private slots:
         QTest::addColumn<QString>("command"); // "back", "forward" or a day typed
         QTest::addColumn<QString>("label");
         QTest::addColumn<QString>("box");
-        QTest::newRow("back over a weekend")
-            << u"28.09.2026"_qs << u"back"_qs << u"Bülten: 25.09.2026 (2026/0925) — kayıtlı kopya"_qs << u"25.09.2026"_qs;
+        QTest::newRow("back to before a weekend")
+            << u"29.09.2026"_qs << u"back"_qs << u"Bülten: 25.09.2026 (2026/0925) — kayıtlı kopya"_qs << u"25.09.2026"_qs;
         QTest::newRow("back from a kept copy")
             << u"25.09.2026"_qs << u"back"_qs << u"Bülten: 21.09.2026 (2026/0921) — kayıtlı kopya"_qs << u"21.09.2026"_qs;
         QTest::newRow("forward") << u"21.09.2026"_qs << u"forward"_qs
                                  << u"Bülten: 25.09.2026 (2026/0925) — kayıtlı kopya"_qs << u"25.09.2026"_qs;
         QTest::newRow("forward, none kept after")
             << u"28.09.2026"_qs << u"forward"_qs << u"Bülten: 28.09.2026 (2026/0928)"_qs << QString();
-        QTest::newRow("a day typed") << u"28.09.2026"_qs << u"27.09.2026"_qs
-                                     << u"Bülten: 25.09.2026 (2026/0925) — kayıtlı kopya"_qs << u"25.09.2026"_qs;
+        QTest::newRow("a day typed") << u"28.09.2026"_qs << u"24.09.2026"_qs
+                                     << u"Bülten: 21.09.2026 (2026/0921) — kayıtlı kopya"_qs << u"21.09.2026"_qs;
         QTest::newRow("a day typed, none kept before")
             << u"28.09.2026"_qs << u"20.09.2026"_qs << u"Bülten: 28.09.2026 (2026/0928)"_qs << u"28.09.2026"_qs;
     }

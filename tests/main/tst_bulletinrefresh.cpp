@@ -340,7 +340,7 @@ private slots:
     // fetch.
     void onlyTheNewestIsFollowed()
     {
-        HttpServer archive;
+        windowtest::TrustedArchive archive;
         const QDate thursday(2026, 9, 24);
         archive.route(archiveURL(thursday, u"/kurlar/"_qs).toStdString(),
                       [&](const httplib::Request &, httplib::Response &res) {

@@ -241,7 +241,8 @@ private slots:
     }
 
     // While one of the window's message boxes is open, nothing starts a run: not a click that a
-    // screen reader makes on the button, not the start-up timer.
+    // screen reader makes on the button, not the start-up timer, whose fetch waits for the box to
+    // close and then runs, once.
     void noRunBehindAMessageBox()
     {
         HttpServer server;
@@ -262,9 +263,12 @@ private slots:
         form->LoaderTimer->start(1);
         QTest::qWait(400);
         QVERIFY(!form->fetchUnderWay());
-        box.close();
-        QTest::qWait(100);
         QCOMPARE(server.requests().size(), std::size_t{0});
+        box.close();
+        QTRY_COMPARE(server.requests().size(), std::size_t{1});
+        QTRY_VERIFY(!form->fetchUnderWay());
+        QTest::qWait(200);
+        QCOMPARE(server.requests().size(), std::size_t{1});
         QVERIFY(form->ButtonFetch->isEnabled());
     }
 };

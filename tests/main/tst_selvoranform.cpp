@@ -14,6 +14,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QDialog>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QElapsedTimer>
@@ -276,6 +277,29 @@ private slots:
         QCOMPARE(m_server->requests().size(), before + (reachable ? 1 : 0));
         QCOMPARE(m_shown.size(), reachable ? 0 : 1);
         qunsetenv("https_proxy");
+    }
+
+    // A box open when the start-up timer ticks holds the fetch back until it closes; the fetch is
+    // not lost.
+    void startupFetchWaitsForAnOpenBox()
+    {
+        m_server->answerWith(200, readFixture("today.xml"));
+        const auto before = m_server->requests().size();
+        TSelvoranForm form;
+        form.setStorePath(QString());
+        form.EditURL->setText(QString::fromStdString(m_server->url("/today.xml")));
+        form.show();
+        QDialog box(&form);
+        box.setModal(true);
+        box.show();
+        QTRY_COMPARE(QApplication::activeModalWidget(), &box);
+        QTRY_VERIFY(!form.LoaderTimer->isActive());
+        QTest::qWait(300);
+        QCOMPARE(m_server->requests().size(), before);
+        box.close();
+        QTRY_COMPARE_WITH_TIMEOUT(form.CDSKurlar.rowCount(), 21, 10000);
+        QCOMPARE(m_server->requests().size(), before + 1);
+        QVERIFY(m_shown.isEmpty());
     }
 
     // What the grid shows after a fetch, in the user's locale.

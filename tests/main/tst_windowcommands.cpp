@@ -35,6 +35,7 @@
 #include "main/windowcommands.h"
 #include "platform/ui/dbgrid.h"
 #include "platform/ui/statuslabel.h"
+#include "support/fixtures.h"
 #include "support/httpserver.h"
 #include "support/qtestmain.h"
 #include "support/shownerrors.h"
@@ -45,16 +46,8 @@ using testsupport::ShownErrors;
 
 namespace {
 
-const std::string kDocument = R"(<?xml version="1.0" encoding="UTF-8"?>
-<Tarih_Date Tarih="02.10.2026" Bulten_No="2026/186">
-  <Currency CurrencyCode="USD"><Unit>1</Unit><Isim>ABD DOLARI</Isim>
-    <ForexBuying>48.9008</ForexBuying><ForexSelling>48.9889</ForexSelling>
-    <BanknoteBuying>48.8665</BanknoteBuying><BanknoteSelling>49.0623</BanknoteSelling></Currency>
-  <Currency CurrencyCode="GBP"><Unit>1</Unit><Isim>İNGİLİZ STERLİNİ</Isim>
-    <ForexBuying>1234.5678</ForexBuying><ForexSelling>1240.1</ForexSelling>
-    <BanknoteBuying/><BanknoteSelling/></Currency>
-</Tarih_Date>
-)";
+// USD; GBP without banknote rates; JPY per 100, its name one a spreadsheet would take for a formula.
+const std::string kDocument = testsupport::readFixture("three-currencies.xml");
 
 QStringList texts(const QMenu &menu)
 {
@@ -138,6 +131,7 @@ private slots:
                                << u"Döviz Kodu\tBirim\tDöviz Cinsi\tDöviz Alış\tDöviz Satış\tEfektif Alış\tEfektif Satış\n"
                                   "USD\t1\tABD DOLARI\t48,9008\t48,9889\t48,8665\t49,0623\n"
                                   "GBP\t1\tİNGİLİZ STERLİNİ\t1.234,5678\t1.240,1000\t\t\n"
+                                  "JPY\t100\t'=1+1\t32,5000\t32,7158\t32,3926\t32,9294\n"
                                   "Bülten: 02.10.2026 (2026/186)\n"_qs
                                << QByteArray("\xEF\xBB\xBF"
                                              "D\xC3\xB6viz Kodu;Birim;D\xC3\xB6viz Cinsi;D\xC3\xB6viz Al\xC4\xB1\xC5\x9F;"
@@ -145,11 +139,13 @@ private slots:
                                              "Efektif Sat\xC4\xB1\xC5\x9F\r\n"
                                              "USD;1;ABD DOLARI;48,9008;48,9889;48,8665;49,0623\r\n"
                                              "GBP;1;\xC4\xB0NG\xC4\xB0L\xC4\xB0Z STERL\xC4\xB0N\xC4\xB0;"
-                                             "1.234,5678;1.240,1000;;\r\n");
+                                             "1.234,5678;1.240,1000;;\r\n"
+                                             "JPY;100;'=1+1;32,5000;32,7158;32,3926;32,9294\r\n");
         QTest::newRow("en_US") << QLocale(QLocale::English, QLocale::UnitedStates)
                                << u"Döviz Kodu\tBirim\tDöviz Cinsi\tDöviz Alış\tDöviz Satış\tEfektif Alış\tEfektif Satış\n"
                                   "USD\t1\tABD DOLARI\t48.9008\t48.9889\t48.8665\t49.0623\n"
                                   "GBP\t1\tİNGİLİZ STERLİNİ\t1,234.5678\t1,240.1000\t\t\n"
+                                  "JPY\t100\t'=1+1\t32.5000\t32.7158\t32.3926\t32.9294\n"
                                   "Bülten: 02.10.2026 (2026/186)\n"_qs
                                << QByteArray("\xEF\xBB\xBF"
                                              "D\xC3\xB6viz Kodu,Birim,D\xC3\xB6viz Cinsi,D\xC3\xB6viz Al\xC4\xB1\xC5\x9F,"
@@ -157,7 +153,8 @@ private slots:
                                              "Efektif Sat\xC4\xB1\xC5\x9F\r\n"
                                              "USD,1,ABD DOLARI,48.9008,48.9889,48.8665,49.0623\r\n"
                                              "GBP,1,\xC4\xB0NG\xC4\xB0L\xC4\xB0Z STERL\xC4\xB0N\xC4\xB0,"
-                                             "\"1,234.5678\",\"1,240.1000\",,\r\n");
+                                             "\"1,234.5678\",\"1,240.1000\",,\r\n"
+                                             "JPY,100,'=1+1,32.5000,32.7158,32.3926,32.9294\r\n");
     }
     void copyAllAndSave()
     {
@@ -311,7 +308,7 @@ private slots:
     // the box and is fetched; Esc closes it and fetches nothing.
     void calendarPicksADayToFetch()
     {
-        HttpServer archive;
+        windowtest::TrustedArchive archive;
         const QDate friday(2026, 9, 25);
         archive.route(archiveURL(friday, u"/kurlar/"_qs).toStdString(), [](const httplib::Request &, httplib::Response &res) {
             res.set_content(R"(<Tarih_Date Tarih="25.09.2026" Bulten_No="2026/180"><Currency CurrencyCode="USD">)"
@@ -321,6 +318,7 @@ private slots:
         QTemporaryDir cache;
         QVERIFY(cache.isValid());
         auto form = quietForm();
+        form->setMarksAskArchive(false); // the requests counted are the fetch's own
         form->setArchiveBaseURL(QString::fromStdString(archive.url("/kurlar/")));
         form->setStorePath(cache.filePath(u"bulletins.sqlite"_qs));
         QVERIFY(showAndActivate(*form));

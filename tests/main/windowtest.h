@@ -10,9 +10,26 @@
 #include <QTimer>
 
 #include "main/mainunit.h"
+#include "platform/net/net.h"
+#include "support/certificates.h"
+#include "support/httpserver.h"
 
 // What the window's tests share.
 namespace windowtest {
+
+/// A loopback https stand-in for the bank's archive, its certificate authority trusted for as long
+/// as it lives: only what comes from an https archive is the bank's.
+class TrustedArchive : public testsupport::HttpServer
+{
+public:
+    TrustedArchive() : testsupport::HttpServer(testsupport::TestCertificates::get())
+    {
+        platform::net::addCaCertificateForTesting(testsupport::TestCertificates::get().caFile());
+    }
+    ~TrustedArchive() { platform::net::addCaCertificateForTesting(""); }
+    TrustedArchive(const TrustedArchive &) = delete;
+    TrustedArchive &operator=(const TrustedArchive &) = delete;
+};
 
 /// A window whose start-up fetch never runs.
 inline std::unique_ptr<TSelvoranForm> quietForm()

@@ -3,8 +3,11 @@
 
 #include "support/archiveserver.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
+#include <string_view>
 #include <thread>
 
 #include "support/certificates.h"
@@ -87,6 +90,24 @@ void ArchiveServer::setFailing(std::set<QDate> days)
     m_failing = std::move(days);
 }
 
+void ArchiveServer::setAllNotFound(bool notFound)
+{
+    std::lock_guard lock(m_mutex);
+    m_allNotFound = notFound;
+}
+
+void ArchiveServer::setTwists(std::map<QDate, Twist> twists)
+{
+    std::lock_guard lock(m_mutex);
+    m_twists = std::move(twists);
+}
+
+void ArchiveServer::setRedirectBase(std::string base)
+{
+    std::lock_guard lock(m_mutex);
+    m_redirectBase = std::move(base);
+}
+
 void ArchiveServer::hold()
 {
     std::lock_guard lock(m_mutex);
@@ -156,11 +177,16 @@ void ArchiveServer::answer(const httplib::Request &request, httplib::Response &r
         day = QDate::fromString(path.section(u'/', -1).left(8), u"ddMMyyyy");
     bool holiday = false;
     bool failing = false;
+    std::optional<Twist> twist;
+    std::string redirectBase;
     if (day.isValid()) {
         std::lock_guard lock(m_mutex);
         m_asked.push_back(day);
-        holiday = m_holidays.count(day) > 0;
+        holiday = m_allNotFound || m_holidays.count(day) > 0;
         failing = m_failing.count(day) > 0;
+        if (const auto found = m_twists.find(day); found != m_twists.end())
+            twist = found->second;
+        redirectBase = m_redirectBase;
     }
     std::this_thread::sleep_for(m_delay);
     for (int i = 0; i < 60000; ++i) {
@@ -177,6 +203,12 @@ void ArchiveServer::answer(const httplib::Request &request, httplib::Response &r
     } else if (failing) {
         response.status = 503;
         response.set_content("<html><body>Bak\xc4\xb1mday\xc4\xb1z</body></html>", "text/html");
+    } else if (twist == Twist::Page) {
+        response.set_content("<html><body>Bak\xc4\xb1mday\xc4\xb1z</body></html>", "text/html");
+    } else if (twist == Twist::Future) {
+        response.set_content(bulletinOf(QDate(2099, day.month(), std::min(day.day(), 28))), "text/xml; charset=UTF-8");
+    } else if (twist == Twist::Redirect) {
+        response.set_redirect(redirectBase + request.path.substr(std::string_view(kFolder).size()));
     } else {
         response.set_content(bulletinOf(day), "text/xml; charset=UTF-8");
     }

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -42,6 +43,19 @@ public:
     /// Days answered 404 besides weekends, and days answered 503.
     void setHolidays(std::set<QDate> days);
     void setFailing(std::set<QDate> days);
+    /// Every day answered 404, as an archive in trouble may answer for a while.
+    void setAllNotFound(bool notFound);
+
+    /// Hostile answers for a day in place of its bulletin.
+    enum class Twist
+    {
+        Page,     ///< a maintenance page, with status 200
+        Future,   ///< a well-formed bulletin dated in 2099
+        Redirect, ///< a 302 to the same path under redirectBase()
+    };
+    void setTwists(std::map<QDate, Twist> twists);
+    /// Where Twist::Redirect sends a request: another server's folder (its URL ends in '/').
+    void setRedirectBase(std::string base);
     /// While held, answers wait (at most a minute) until released.
     void hold();
     void release();
@@ -68,6 +82,9 @@ private:
     mutable std::mutex m_mutex;
     std::set<QDate> m_holidays;
     std::set<QDate> m_failing;
+    std::map<QDate, Twist> m_twists;
+    std::string m_redirectBase;
+    bool m_allNotFound = false;
     std::vector<QDate> m_asked;
     bool m_held = false;
     std::atomic<int> m_underWay{0};

@@ -3,9 +3,12 @@
 
 #include "platform/net/net.h"
 
+#include <atomic>
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <future>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -15,6 +18,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "support/rawserver.h"
@@ -27,6 +31,40 @@ using testsupport::response;
 namespace net = platform::net;
 
 namespace {
+
+// Whether thread `tid` of this process sleeps in a wait for file descriptors (poll, select,
+// epoll): a call blocked on the network. Read from /proc, so nothing in the code under test has to
+// say so.
+bool waitsOnTheNetwork(pid_t tid)
+{
+    static const std::set<long> waits = {
+#ifdef SYS_poll
+        SYS_poll,
+#endif
+#ifdef SYS_select
+        SYS_select,
+#endif
+#ifdef SYS_epoll_wait
+        SYS_epoll_wait,
+#endif
+        SYS_ppoll, SYS_pselect6, SYS_epoll_pwait,
+    };
+    std::ifstream syscall("/proc/self/task/" + std::to_string(tid) + "/syscall");
+    long number = -1;
+    return syscall >> number && waits.count(number) > 0;
+}
+
+// Waits, at most `within`, until thread `tid` is blocked on the network.
+bool waitUntilBlockedOnTheNetwork(const std::atomic<pid_t> &tid, std::chrono::milliseconds within)
+{
+    const auto deadline = std::chrono::steady_clock::now() + within;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (const pid_t id = tid.load(); id != 0 && waitsOnTheNetwork(id))
+            return true;
+        std::this_thread::sleep_for(1ms);
+    }
+    return false;
+}
 
 // Opens session, connection and request for a path on a loopback server, and closes them all.
 class Exchange
@@ -533,13 +571,15 @@ TEST_F(NetTest, CloseFromAnotherThreadCancelsTheBlockedCall)
         bool result = true;
         net::Error error = net::Error::none;
         std::chrono::steady_clock::time_point returned;
+        std::atomic<pid_t> callerId{0};
         std::thread caller([&] {
+            callerId = static_cast<pid_t>(::syscall(SYS_gettid));
             result = (c.sent.empty() || net::sendRequest(request, "", "")) && c.call(request);
             error = net::lastError();
             returned = std::chrono::steady_clock::now();
         });
         EXPECT_EQ(silent.get_future().wait_for(5s), std::future_status::ready);
-        std::this_thread::sleep_for(200ms); // the caller is waiting on the network by now
+        EXPECT_TRUE(waitUntilBlockedOnTheNetwork(callerId, 5000ms));
 
         std::size_t available = 0;
         EXPECT_FALSE(net::queryDataAvailable(request, available));
