@@ -9,6 +9,7 @@
 #include <malloc.h>
 
 #include <QApplication>
+#include <QDebug>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
@@ -19,10 +20,16 @@
 #include <QWidget>
 
 #include "main/bulletindate.h"
+#include "main/bulletinkeeper.h"
+#include "main/bulletinrefresh.h"
+#include "main/fetchentry.h"
 #include "main/keptrates.h"
 #include "main/ratesaddress.h"
+#include "main/ratetable.h"
+#include "main/wakewatch.h"
 #include "main/windowcommands.h"
 #include "platform/core/exception.h"
+#include "platform/ui/dbgrid.h"
 #include "platform/ui/errordisplay.h"
 #include "platform/ui/statuslabel.h"
 
@@ -32,12 +39,14 @@ namespace {
 
 constexpr int kProgressInterval = 100; // ms between looks at a running exchange
 constexpr int kProgressDelayTicks = 2; // a run shorter than this many looks shows no progress
+constexpr int kStoreProblemMs = 10000; // how long the bulletin line says the store's trouble
 
 } // namespace
 
-FetchController::FetchController(FetchReceiver &receiver, const FetchControls &controls, QObject *parent)
-    : QObject(parent), m_receiver(receiver), m_controls(controls)
+FetchController::FetchController(platform::data::Table &rates, const FetchControls &controls, QObject *parent)
+    : QObject(parent), m_rates(rates), m_controls(controls), m_refresh(new BulletinRefresh(this))
 {
+    connect(m_refresh, &BulletinRefresh::lookWanted, this, &FetchController::lookWanted);
     m_progressTimer = new QTimer(this);
     m_progressTimer->setInterval(kProgressInterval);
     connect(m_progressTimer, &QTimer::timeout, this, &FetchController::showProgress);
@@ -85,7 +94,7 @@ bool isNewerBulletin(const RatesDocument &candidate, const ShownBulletin &shown)
     return day && *day > *shownDay;
 }
 
-void FetchController::start(std::unique_ptr<FetchRun> run, RunKind kind)
+void FetchController::start(std::unique_ptr<FetchRun> run, RunKind kind, RunSource source)
 {
     // The user's run goes before a look for a newer bulletin; that look waits for its worker
     // here, which its cancellation makes prompt.
@@ -98,6 +107,7 @@ void FetchController::start(std::unique_ptr<FetchRun> run, RunKind kind)
     run->start();
     m_run = std::move(run);
     m_kind = kind;
+    m_runSource = source;
     if (kind == RunKind::Quiet)
         return;
     m_boxAtStart = m_controls.urlBox->text();
@@ -153,7 +163,7 @@ void FetchController::finish()
         // The kept bulletin standing in for the rates is on screen before the message comes over it.
         if (failure->connection && outcome.keptStandIn) {
             rowsChanged = true;
-            showStandIn(*outcome.keptStandIn);
+            show(outcome.keptStandIn->rates, ShownBulletin{outcome.keptStandIn->rates.bulletin, {}, true});
         }
         throw platform::Exception(failure->message);
     }
@@ -164,10 +174,10 @@ void FetchController::finish()
         shown.askedDay = run->walk()->from;
     rowsChanged = true;
     shown.fromBank = fromBank(*run, outcome);
-    m_receiver.showRates(*outcome.rates, shown);
+    show(*outcome.rates, shown);
     const bool userMoved = m_typedDuringRun || m_controls.window->focusWidget() != m_focusAtStart;
     if (!userMoved)
-        m_receiver.focusRows();
+        emit focusWanted();
 }
 
 // A quiet run's end: a newer bulletin replaces the rows and is announced by the bottom row; the
@@ -178,16 +188,16 @@ void FetchController::finishQuietly(FetchRun &run)
     FetchRun::Outcome outcome = run.takeOutcome();
     if (outcome.cancelled || outcome.failure || !outcome.rates)
         return;
-    const ShownBulletin &shown = m_receiver.shownBulletin();
-    if (shown.keptCopy && outcome.rates->bulletin.tarih == shown.bulletin.tarih
-        && outcome.rates->bulletin.bultenNo == shown.bulletin.bultenNo) {
-        m_receiver.confirmKeptCopy();
+    if (m_shown.keptCopy && outcome.rates->bulletin.tarih == m_shown.bulletin.tarih
+        && outcome.rates->bulletin.bultenNo == m_shown.bulletin.bultenNo) {
+        m_shown.keptCopy = false;
+        showBulletin();
         return;
     }
-    if (!isNewerBulletin(*outcome.rates, shown))
+    if (!isNewerBulletin(*outcome.rates, m_shown))
         return;
-    const auto show = qScopeGuard([this] { m_receiver.showBulletin(); });
-    m_receiver.showRates(*outcome.rates, ShownBulletin{outcome.rates->bulletin, {}, false, fromBank(run, outcome)});
+    const auto line = qScopeGuard([this] { showBulletin(); });
+    show(*outcome.rates, ShownBulletin{outcome.rates->bulletin, {}, false, fromBank(run, outcome)});
 }
 
 // The clean-up of every run the user started: the button comes back, the busy state ends, the
@@ -200,13 +210,92 @@ void FetchController::end()
     m_controls.window->unsetCursor();
     m_controls.fetchButton->setEnabled(true);
     m_controls.commands->setFetching(false);
-    m_receiver.showBulletin();
+    showBulletin();
 }
 
-// A kept bulletin in place of the rates a failed run could not bring.
-void FetchController::showStandIn(const KeptRates &kept)
+// The rows of `rates` in the table, and `shown` as the bulletin on screen, kept current when it is
+// the newest. The bulletin is recorded before the rows change (StoreRates may raise on the way).
+void FetchController::show(const RatesDocument &rates, const ShownBulletin &shown)
 {
-    m_receiver.showRates(kept.rates, ShownBulletin{kept.rates.bulletin, {}, true});
+    m_shown = shown;
+    StoreRates(rates, m_rates);
+    // A step is the newest when it lands on today's bulletin; a bulletin dated after tomorrow is
+    // none the bank has published, and is not kept current.
+    const QDate today = QDate::currentDate();
+    const std::optional<QDate> day = bulletinDate(m_shown.bulletin.tarih);
+    const bool future = day && *day > latestKeptDay(today);
+    m_rowsSource = (m_runSource == RunSource::Step && day != today) || future ? RunSource::Other : m_runSource;
+    m_refresh->follow(m_rowsSource != RunSource::Other, day.value_or(QDate()));
+    emit rowsShown(rates, m_shown);
+}
+
+void FetchController::showLoaded(const RatesDocument &rates)
+{
+    // A load that gets past the reading replaces the bulletin, even if storing fails later on.
+    m_shown = ShownBulletin{rates.bulletin, {}, false};
+    m_rowsSource = RunSource::Other;
+    m_refresh->follow(false, QDate());
+    const auto line = qScopeGuard([this] { showBulletin(); });
+    StoreRates(rates, m_rates);
+    emit rowsShown(rates, m_shown);
+}
+
+void FetchController::showBulletin()
+{
+    const QString text = bulletinText(m_shown);
+    // The store's trouble holds the line for a while, so that it can be read; the grid's caption
+    // (what a screen reader says of the rows) names the bulletin all the same.
+    m_controls.status->setText(m_storeProblem.isEmpty() ? text : m_storeProblem);
+    m_controls.grid->setCaption(text);
+}
+
+void FetchController::sayStoreProblem(const QString &problem)
+{
+    m_storeProblem = problem;
+    m_controls.status->setToolTip(problem);
+    if (!m_run || m_kind == RunKind::Quiet)
+        showBulletin();
+    QTimer::singleShot(kStoreProblemMs, this, [this] {
+        m_storeProblem.clear();
+        if (!underWay())
+            showBulletin();
+    });
+    emit storeProblem(problem);
+}
+
+void FetchController::lookForNewer(const FetchSettings &settings)
+{
+    if (m_run)
+        return;
+    // A look fetches what brought the rows on screen: the start-up URL, or today's day.
+    const QDate today = QDate::currentDate();
+    switch (m_rowsSource) {
+    case RunSource::StartURL:
+        start(runFor(FetchEntry{std::nullopt, m_startURL}, today, settings), RunKind::Quiet, RunSource::StartURL);
+        return;
+    case RunSource::Today:
+    case RunSource::Step:
+        start(runFor(FetchEntry{today, {}}, today, settings), RunKind::Quiet, RunSource::Today);
+        return;
+    case RunSource::Other:
+        return;
+    }
+}
+
+void FetchController::watchWakeUps(const QDBusConnection &bus)
+{
+    auto *watch = new WakeWatch(bus, this);
+    connect(watch, &WakeWatch::wokeUp, m_refresh, &BulletinRefresh::wokeUp);
+}
+
+std::shared_ptr<BulletinKeeper> FetchController::keeperFor(const QString &path, const QString &legacyFolder)
+{
+    // Said on whichever thread met it; heard here, on the window's thread, through a queued call
+    // that carries it (a call queued to this object is dropped when it goes).
+    return std::make_shared<BulletinKeeper>(path, legacyFolder, [this](const QString &problem) {
+        qWarning().noquote() << problem;
+        QMetaObject::invokeMethod(this, [this, problem] { sayStoreProblem(problem); }, Qt::QueuedConnection);
+    });
 }
 
 // The URL box after a run: a step leaves the day of the rows it brought (or of the kept bulletin
@@ -218,11 +307,11 @@ void FetchController::settleURLBox(const FetchRun &run, bool rowsChanged)
     QLineEdit &box = *m_controls.urlBox;
     if (box.text() != m_boxAtStart)
         return;
-    const bool succeeded = rowsChanged && !m_receiver.shownBulletin().keptCopy;
+    const bool succeeded = rowsChanged && !m_shown.keptCopy;
     const bool settle = m_kind == RunKind::Step ? rowsChanged : run.walk() && !succeeded;
     if (!settle)
         return;
-    if (const std::optional<QDate> day = bulletinDate(m_receiver.shownBulletin().bulletin.tarih))
+    if (const std::optional<QDate> day = bulletinDate(m_shown.bulletin.tarih))
         box.setText(dateText(*day));
 }
 

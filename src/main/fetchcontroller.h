@@ -3,12 +3,13 @@
 
 #pragma once
 
-// The life of one fetch run, from the command that starts it to the rows it brings, for the
-// window that shows them.
+// The window's run and what it shows: the run under way, the bulletin on screen and where it came
+// from, the look for a newer one, and the store's troubles.
 //
-//   start(FetchRun, kind) --> the worker's exchanges (FetchRun) --finished()--> the outcome, read here:
-//     rates                --> FetchReceiver::showRates, then the rows take the focus unless the
-//                              user moved it or typed meanwhile
+//   start(FetchRun, kind, source) --> the worker's exchanges (FetchRun) --finished()--> the outcome:
+//     rates                --> the table's rows, the bulletin shown; rowsShown(rates, shown) tells
+//                              the window (the change marks follow), then focusWanted() unless the
+//                              user moved the focus or typed meanwhile
 //     no rates             --> the raised message (connection, reading, nothing found); after a
 //                              connection failure, the kept bulletin the run read to stand in
 //                              for the rates is shown first, and the message comes over it
@@ -21,6 +22,11 @@
 //   A quiet run (a look for a newer bulletin that the user did not ask for) takes nothing over:
 //   it only ever replaces the rows with a newer bulletin (the same bulletin, on screen as a kept
 //   copy, loses that note), and says nothing when it fails. A run the user starts cancels it.
+//   While the rows are the newest bulletin's (the start-up URL's, or today's day), the refresh
+//   (BulletinRefresh, and the wake-ups on the system bus) says when to look: lookWanted().
+//
+//   The store's troubles are said once, in the bulletin line, never in a box that takes the
+//   user's keys (storeProblem() tells the window too).
 //
 // Everything here happens on the window's thread; the worker's side is FetchRun's.
 
@@ -42,32 +48,18 @@ class QTimer;
 class QWidget;
 class WindowCommands;
 
+class BulletinKeeper;
+class BulletinRefresh;
+class QDBusConnection;
+
+namespace platform::data {
+class Table;
+} // namespace platform::data
+
 namespace platform::ui {
+class DBGrid;
 class StatusLabel;
 } // namespace platform::ui
-
-/// What the window does with what a run brings. Its calls come on the window's thread, from
-/// FetchController.
-class FetchReceiver
-{
-public:
-    /// Whether the grid shows any rows now.
-    virtual bool hasRows() const = 0;
-    /// The bulletin on screen, as the last showRates recorded it.
-    virtual const ShownBulletin &shownBulletin() const = 0;
-    /// Replaces the rows with `rates` and records `shown` as the bulletin on screen. Raises as
-    /// StoreRates does.
-    virtual void showRates(const RatesDocument &rates, const ShownBulletin &shown) = 0;
-    /// Puts the bottom row back to the bulletin on screen, after the run's progress texts.
-    virtual void showBulletin() = 0;
-    /// Moves the focus to the rows just shown.
-    virtual void focusRows() = 0;
-    /// The bulletin on screen, shown as a kept copy, came again from the network: it is current.
-    virtual void confirmKeptCopy() = 0;
-
-protected:
-    ~FetchReceiver() = default;
-};
 
 /// The controls a run takes over while it lasts.
 struct FetchControls
@@ -75,8 +67,18 @@ struct FetchControls
     QWidget *window = nullptr;          ///< the busy cursor, Esc, keys typed into it
     QLineEdit *urlBox = nullptr;        ///< takes the focus from the fetch button
     QPushButton *fetchButton = nullptr; ///< disabled during the run
-    platform::ui::StatusLabel *status = nullptr; ///< the progress texts
+    platform::ui::StatusLabel *status = nullptr; ///< the bulletin line, and the progress texts
     WindowCommands *commands = nullptr; ///< the commands a run disables
+    platform::ui::DBGrid *grid = nullptr; ///< the rows; its caption names the bulletin
+};
+
+/// Where the rows a run brings come from, as far as keeping them current goes.
+enum class RunSource
+{
+    Other,    ///< a URL other than the start-up one, or a past day
+    StartURL, ///< the URL the start-up fetch asked for
+    Today,    ///< today's day
+    Step,     ///< a step: the newest when it lands on today's bulletin
 };
 
 /// Why a run was started, which decides what its end does to the window.
@@ -91,22 +93,22 @@ enum class RunKind
 /// day, or there is no day on screen to compare with.
 bool isNewerBulletin(const RatesDocument &candidate, const ShownBulletin &shown);
 
-/// Runs one FetchRun at a time for the window and turns its outcome into rows, a message, or
-/// nothing. A child of the window; the window must call abandon() before its session or its
-/// receiver goes.
+/// Runs one FetchRun at a time for the window, turns its outcome into rows, a message, or
+/// nothing, and keeps the bulletin on screen current. A child of the window; the window must call
+/// abandon() before its session goes.
 class FetchController : public QObject
 {
     Q_OBJECT
 public:
-    FetchController(FetchReceiver &receiver, const FetchControls &controls, QObject *parent);
+    /// Shows what runs bring in `rates` (the window's table, which outlives this object).
+    FetchController(platform::data::Table &rates, const FetchControls &controls, QObject *parent);
     ~FetchController() override;
     FetchController(const FetchController &) = delete;
     FetchController &operator=(const FetchController &) = delete;
 
-    /// Starts `run` and, unless it is quiet, takes the window's controls over until it ends; a
-    /// quiet run under way is cancelled first. Raises std::system_error when no worker thread can
-    /// be started; nothing has changed then.
-    void start(std::unique_ptr<FetchRun> run, RunKind kind);
+    /// Starts `run`, whose rows come from `source`, and, unless it is quiet, takes the window's
+    /// controls over until it ends; a quiet run under way is cancelled first.
+    void start(std::unique_ptr<FetchRun> run, RunKind kind, RunSource source);
     /// True from the start of a run the user started until its clean-up.
     bool underWay() const { return m_run != nullptr && m_kind != RunKind::Quiet; }
     /// True while a quiet run is under way.
@@ -116,16 +118,52 @@ public:
     /// Cancels the run under way and waits for its worker; its end shows nothing.
     void abandon();
 
+    /// The bulletin on screen.
+    const ShownBulletin &shown() const { return m_shown; }
+    /// Rows read from a document, not brought by a run: replaces the rows with `rates` (raises as
+    /// StoreRates does) and shows its bulletin, which nothing keeps current.
+    void showLoaded(const RatesDocument &rates);
+    /// Puts the bulletin line back to the bulletin on screen.
+    void showBulletin();
+
+    /// When a look for a newer bulletin is due.
+    BulletinRefresh *refresh() const { return m_refresh; }
+    /// The URL the start-up fetch asked for: the newest bulletin's. Empty when it asked for a day.
+    void setStartURL(const QString &url) { m_startURL = url; }
+    const QString &startURL() const { return m_startURL; }
+    /// Starts a look for a newer bulletin than the rows on screen, made with `settings`: the
+    /// start-up URL again, or today's day walked back. Nothing when the rows are not the newest,
+    /// or a run is under way.
+    void lookForNewer(const FetchSettings &settings);
+    /// Listens on `bus` for the machine waking up and its network coming back (WakeWatch).
+    void watchWakeUps(const QDBusConnection &bus);
+
+    /// A keeper of the store at `path` (old cache files taken in from `legacyFolder`) whose
+    /// troubles come as storeProblem(). The keeper must be silenced before this object goes.
+    std::shared_ptr<BulletinKeeper> keeperFor(const QString &path, const QString &legacyFolder);
+
+signals:
+    /// New rows are in the table: `rates`, the bulletin `shown`.
+    void rowsShown(const RatesDocument &rates, const ShownBulletin &shown);
+    /// The rows just brought by the user's run may take the focus.
+    void focusWanted();
+    /// Trouble with the store, in one Turkish line, on the window's thread; the bulletin line says
+    /// it for a while, and keeps it as its tooltip.
+    void storeProblem(const QString &problem);
+    /// A look for a newer bulletin is due.
+    void lookWanted();
+
 private:
     void finish();
     void finishQuietly(FetchRun &run);
     void end();
-    void showStandIn(const KeptRates &kept);
+    void show(const RatesDocument &rates, const ShownBulletin &shown);
     void settleURLBox(const FetchRun &run, bool rowsChanged);
     void showProgress();
+    void sayStoreProblem(const QString &problem);
     bool eventFilter(QObject *watched, QEvent *event) override;
 
-    FetchReceiver &m_receiver;
+    platform::data::Table &m_rates;
     const FetchControls m_controls;
     std::unique_ptr<FetchRun> m_run;
     RunKind m_kind = RunKind::Asked;
@@ -135,4 +173,11 @@ private:
     QShortcut *m_cancelShortcut = nullptr;
     QPointer<QWidget> m_focusAtStart;
     bool m_typedDuringRun = false;
+
+    ShownBulletin m_shown;
+    QString m_storeProblem; // said in the bulletin line for a while
+    BulletinRefresh *m_refresh = nullptr;
+    QString m_startURL;
+    RunSource m_runSource = RunSource::Other;  // the run under way's
+    RunSource m_rowsSource = RunSource::Other; // the rows on screen's
 };

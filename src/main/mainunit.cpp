@@ -3,47 +3,30 @@
 
 #include "main/mainunit.h"
 
-#include <algorithm>
-#include <limits>
 #include <memory>
 #include <utility>
 
 #include <QAccessible>
-#include <QAction>
 #include <QApplication>
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QDBusConnection>
 #include <QDesktopServices>
-#include <QFontMetrics>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTimer>
-#include <QUrl>
 
 #include "internet/internet.h"
 #include "main/bulletindate.h"
 #include "main/bulletinkeeper.h"
-#include "main/bulletinrefresh.h"
 #include "main/bulletinstore.h"
 #include "main/changemarks.h"
-#include "main/conversion.h"
-#include "main/converterwindow.h"
-#include "main/datepopup.h"
 #include "main/fetchentry.h"
 #include "main/fetchrun.h"
 #include "main/historywindow.h"
 #include "main/legacycache.h"
-#include "main/newestbulletin.h"
-#include "main/rateexport.h"
 #include "main/ratesaddress.h"
-#include "main/ratesave.h"
 #include "main/ratetable.h"
-#include "main/savedialog.h"
-#include "main/storenotice.h"
-#include "main/windowcommands.h"
 #include "main/windowlook.h"
 #include "platform/core/exception.h"
 #include "platform/ui/centring.h"
@@ -62,11 +45,8 @@ using platform::ui::guarded;
 
 namespace {
 
-constexpr int kClientWidth = 641;
-constexpr int kClientHeight = 347;
 constexpr int kLoaderInterval = 100; // ms from the window's creation to the first fetch
 constexpr int kModalWait = 100;      // ms between looks for a closed box before the first fetch
-constexpr int kLinkRight = 625;      // the link's right edge lines up with the grid's
 
 // The rate table gets its columns before the data source starts observing it.
 platform::data::Table &defineColumns(platform::data::Table &table)
@@ -83,26 +63,11 @@ void bindHandler(TSelvoranForm *form, Sender *sender, Signal signal, void (TSelv
     QObject::connect(sender, signal, form, [form, sender, handler] { guarded([&] { (form->*handler)(sender); }); });
 }
 
-// `object`, named `name` for tests and accessibility tools to find.
-template <class Object>
-Object *named(Object *object, const char *name)
-{
-    object->setObjectName(QString::fromLatin1(name));
-    return object;
-}
-
 void underline(QWidget &widget, bool on)
 {
     QFont font = widget.font();
     font.setUnderline(on);
     widget.setFont(font);
-}
-
-// Runs `command` whenever `action` is triggered, through the error display.
-template <class Command>
-void onCommand(TSelvoranForm *form, QAction *action, Command command)
-{
-    QObject::connect(action, &QAction::triggered, form, [command] { guarded(command); });
 }
 
 } // namespace
@@ -118,7 +83,8 @@ TSelvoranForm::TSelvoranForm(QWidget *parent)
 {
     // The start-up timer runs from the moment the window's creation begins; its one tick is
     // handled by the event loop, so not before the window is shown.
-    LoaderTimer = named(new QTimer(this), "LoaderTimer");
+    LoaderTimer = new QTimer(this);
+    LoaderTimer->setObjectName(QStringLiteral("LoaderTimer"));
     LoaderTimer->setInterval(kLoaderInterval);
     LoaderTimer->setTimerType(Qt::PreciseTimer);
     LoaderTimer->start();
@@ -131,9 +97,15 @@ TSelvoranForm::TSelvoranForm(QWidget *parent)
     CDSKurlarEfektifSatis = &CDSKurlar.field(EfektifSatis);
     DSKurlar.setObjectName(QStringLiteral("DSKurlar"));
 
-    m_storeNotice = new StoreNotice(this);
-    m_newest = new NewestBulletin(this);
     createControls();
+    wireCommands();
+    m_fetch = new FetchController(
+        CDSKurlar, FetchControls{this, EditURL, ButtonFetch, LabelBulletin, m_commands, DBGridKurlar}, this);
+    m_marks = new ChangeMarks(DSKurlar, this);
+    connect(m_fetch, &FetchController::rowsShown, this, &TSelvoranForm::followChanges);
+    connect(m_fetch, &FetchController::focusWanted, this, &TSelvoranForm::focusRows);
+    connect(m_fetch, &FetchController::lookWanted, this, [this] { guarded([this] { lookForNewerBulletin(); }); });
+    bindHandlers();
     setStorePath(BulletinStore::defaultPath(), LegacyCache::defaultFolder());
     platform::ui::centreWhenFirstShown(*this);
     // Decoding the icon's six images (up to 256 pixels) takes longer than drawing the whole
@@ -156,98 +128,8 @@ TSelvoranForm::~TSelvoranForm()
     DBNavigator1->setDataSource(nullptr);
 }
 
-void TSelvoranForm::createControls()
+void TSelvoranForm::bindHandlers()
 {
-    setObjectName(QStringLiteral("SelvoranForm"));
-    setWindowTitle(QStringLiteral("Selvoran"));
-    // Fixed size, title bar with system menu, minimize and close; no maximize button.
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    setFixedSize(kClientWidth, kClientHeight);
-    setFont(windowFont());
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, pal.color(QPalette::Button));
-    setPalette(pal);
-    setAutoFillBackground(true);
-
-    Label1 = named(new QLabel(QStringLiteral("TCMB Kur URL"), this), "Label1");
-    // At least 68 wide; wider where the face needs it, so the caption is never cut.
-    Label1->setGeometry(16, 16, std::max(68, QFontMetrics(windowFont()).horizontalAdvance(Label1->text()) + 1), 13);
-
-    EditURL = named(new QLineEdit(QString::fromLatin1(kInitialURL), this), "EditURL");
-    EditURL->setGeometry(104, 16, 281, 21);
-    // A pasted URL is never cut short without a word: the box takes any length.
-    EditURL->setMaxLength(std::numeric_limits<int>::max());
-    EditURL->setAccessibleName(QStringLiteral("TCMB Kur URL"));
-    EditURL->setAccessibleDescription(QStringLiteral("Kurların alınacağı adres ya da bülten günü"));
-    EditURL->setPlaceholderText(QStringLiteral("Adres ya da tarih (GG.AA.YYYY)"));
-    EditURL->setToolTip(QStringLiteral("Kurların adresi ya da bir gün: GG.AA.YYYY, G.A.YYYY, GG.AA.YY, GG/AA/YYYY,\n"
-                                       "GG-AA-YYYY, YYYY-AA-GG, \"bugün\" veya \"dün\".\n"
-                                       "Tatil günü için önceki bülten gelir. Takvim: Ctrl+D"));
-    Label1->setBuddy(EditURL);
-
-    ButtonFetch = named(new QPushButton(QStringLiteral("Getir"), this), "ButtonFetch");
-    ButtonFetch->setGeometry(392, 16, 75, 25);
-    ButtonFetch->setAccessibleName(QStringLiteral("Getir"));
-    ButtonFetch->setAccessibleDescription(QStringLiteral("Kurları adresten getirir"));
-
-    DBGridKurlar = named(new platform::ui::DBGrid(this), "DBGridKurlar");
-    DBGridKurlar->setGeometry(16, 56, 609, 249);
-    DBGridKurlar->setAccessibleName(QStringLiteral("Döviz kurları"));
-    DBGridKurlar->setDataSource(&DSKurlar);
-    setUpRateColumns(*DBGridKurlar, DSKurlar);
-
-    DBNavigator1 = named(new platform::ui::DBNavigator(this), "DBNavigator1");
-    DBNavigator1->setGeometry(16, 311, 125, 25);
-    DBNavigator1->setAccessibleName(QStringLiteral("Kayıt gezgini"));
-    DBNavigator1->setDataSource(&DSKurlar);
-
-    const QUrl home(homePageURL());
-    LabelHome = named(new platform::ui::LinkLabel(this), "LabelHome");
-    LabelHome->setText(home.host());
-    LabelHome->setToolTip(home.host());
-    LabelHome->setAccessibleName(QStringLiteral("Ana sayfa: %1").arg(home.host()));
-    // Left 560, width 65; a domain too long for that grows the label leftwards, so the text is
-    // never cut and the right edge stays in line with the grid.
-    const int linkWidth = std::max(65, QFontMetrics(windowFont()).horizontalAdvance(LabelHome->text()) + 1);
-    LabelHome->setGeometry(kLinkRight - linkWidth, 320, linkWidth, 13);
-
-    // The bulletin's date and number fill the free space between the navigator and the link.
-    LabelBulletin = named(new platform::ui::StatusLabel(this), "LabelBulletin");
-    LabelBulletin->setGeometry(152, 320, LabelHome->x() - 8 - 152, 13);
-    LabelBulletin->setPurpose(QStringLiteral("Bülten tarihi ve numarası"));
-
-    m_commands = new WindowCommands(this, EditURL, DBGridKurlar);
-    m_fetch = new FetchController(*this, FetchControls{this, EditURL, ButtonFetch, LabelBulletin, m_commands}, this);
-    m_marks = new ChangeMarks(DSKurlar, this);
-    onCommand(this, m_commands->copyRow,
-              [this] { QGuiApplication::clipboard()->setText(DBGridKurlar->currentRowText()); });
-    onCommand(this, m_commands->copyAll, [this] { copyAllRates(); });
-    onCommand(this, m_commands->saveAs, [this] { saveRatesAs(); });
-    onCommand(this, m_commands->pickDate, [this] { pickDate(); });
-    onCommand(this, m_commands->previousBulletin, [this] { stepBulletin(WalkDirection::Back); });
-    onCommand(this, m_commands->nextBulletin, [this] { stepBulletin(WalkDirection::Forward); });
-    onCommand(this, m_commands->history, [this] { openHistory(); });
-    onCommand(this, m_commands->focusURL, [this] { focusURLBox(); });
-    onCommand(this, m_commands->convert, [this] { openConverter(); });
-    connect(DBGridKurlar, &QAbstractItemView::doubleClicked, this, [this] { guarded([this] { openHistory(); }); });
-    connect(m_newest->refresh(), &BulletinRefresh::lookWanted, this,
-            [this] { guarded([this] { lookForNewerBulletin(); }); });
-    connect(&DSKurlar, &platform::ui::DataSource::stateChanged, this,
-            [this] { m_commands->setRowsAvailable(CDSKurlar.rowCount() > 0); });
-    // The rows change after the bulletin they belong to is recorded: an open converter follows.
-    connect(&DSKurlar, &QAbstractItemModel::modelReset, this, [this] {
-        if (m_converter)
-            guarded([this] { m_converter->setSheet(rateSheetOf(CDSKurlar, m_shown.bulletin)); });
-    });
-    chooseSavePath = askSavePath;
-
-    setTabOrder(EditURL, ButtonFetch);
-    setTabOrder(ButtonFetch, DBGridKurlar);
-    setTabOrder(DBGridKurlar, DBNavigator1);
-    setTabOrder(DBNavigator1, LabelHome);
-    EditURL->setFocus();
-
     bindHandler(this, ButtonFetch, &QPushButton::clicked, &TSelvoranForm::ButtonFetchClick);
     bindHandler(this, EditURL, &QLineEdit::returnPressed, &TSelvoranForm::ButtonFetchClick);
     bindHandler(this, LoaderTimer, &QTimer::timeout, &TSelvoranForm::LoaderTimerTimer);
@@ -282,8 +164,8 @@ void TSelvoranForm::ButtonFetchClick(QObject *)
         return;
     }
     // The last rates kept stand in for an empty grid's when the network cannot be reached.
-    const QString &startURL = m_newest->startURL();
-    startRun(runFor(entry, today, fetchSettings(!hasRows())), RunKind::Asked,
+    const QString &startURL = m_fetch->startURL();
+    startRun(runFor(entry, today, fetchSettings(CDSKurlar.rowCount() == 0)), RunKind::Asked,
              !startURL.isEmpty() && entry.url == startURL ? RunSource::StartURL : RunSource::Other);
 }
 
@@ -291,7 +173,7 @@ void TSelvoranForm::setStorePath(const QString &path, const QString &legacyFolde
 {
     if (m_keeper)
         m_keeper->silence();
-    m_keeper = m_storeNotice->keeper(path, legacyFolder);
+    m_keeper = m_fetch->keeperFor(path, legacyFolder);
 }
 
 void TSelvoranForm::lookForNewerBulletin()
@@ -300,8 +182,7 @@ void TSelvoranForm::lookForNewerBulletin()
         return;
     FetchSettings settings = fetchSettings(false);
     settings.priority = AskPriority::Background;
-    if (std::unique_ptr<FetchRun> run = m_newest->lookRun(settings))
-        m_fetch->start(std::move(run), RunKind::Quiet);
+    m_fetch->lookForNewer(settings);
 }
 
 void TSelvoranForm::watchWakeUps()
@@ -309,26 +190,11 @@ void TSelvoranForm::watchWakeUps()
     watchWakeUps(QDBusConnection::systemBus());
 }
 
-void TSelvoranForm::showRates(const RatesDocument &rates, const ShownBulletin &shown)
-{
-    m_shown = shown;
-    StoreRates(rates, CDSKurlar);
-    m_newest->rowsShown(bulletinDate(m_shown.bulletin.tarih));
-    followChanges(rates);
-}
-
 // The rows are shown: how they moved since the previous bulletin follows, when it is found.
-void TSelvoranForm::followChanges(const RatesDocument &rates)
+void TSelvoranForm::followChanges(const RatesDocument &rates, const ShownBulletin &shown)
 {
-    const QDate day = bulletinDate(m_shown.bulletin.tarih).value_or(QDate());
-    m_marks->follow(rates, day, fetchSettings(false), m_shown.fromBank && m_marksAskArchive);
-}
-
-void TSelvoranForm::showBulletin()
-{
-    const QString text = bulletinText(m_shown);
-    LabelBulletin->setText(text);
-    DBGridKurlar->setCaption(text);
+    const QDate day = bulletinDate(shown.bulletin.tarih).value_or(QDate());
+    m_marks->follow(rates, day, fetchSettings(false), shown.fromBank && m_marksAskArchive);
 }
 
 void TSelvoranForm::focusRows()
@@ -345,91 +211,6 @@ void TSelvoranForm::announceBulletin()
         return;
     QAccessibleEvent event(LabelBulletin, QAccessible::NameChanged);
     QAccessible::updateAccessibility(&event);
-}
-
-void TSelvoranForm::copyAllRates()
-{
-    QGuiApplication::clipboard()->setText(rateTableText(CDSKurlar, bulletinText(m_shown)));
-}
-
-void TSelvoranForm::saveRatesAs()
-{
-    const QString suggested = suggestedSavePath(bulletinDate(m_shown.bulletin.tarih));
-    const QString path = chooseSavePath ? chooseSavePath(this, suggested) : QString();
-    if (path.isEmpty())
-        return;
-    if (const std::optional<QString> failure = saveRateTable(path, CDSKurlar, bulletinText(m_shown)))
-        throw platform::Exception(failure->toStdString());
-    rememberSave(path);
-}
-
-void TSelvoranForm::openConverter()
-{
-    if (!m_converter) {
-        m_converter = new ConverterWindow(this);
-        m_converter->setSheet(rateSheetOf(CDSKurlar, m_shown.bulletin));
-    }
-    if (const int row = CDSKurlar.currentRow(); row >= 0)
-        m_converter->convertFrom(CDSKurlar.displayText(row, DovizKodu));
-    m_converter->show();
-    m_converter->raise();
-    m_converter->activateWindow();
-}
-
-HistoryWindow *TSelvoranForm::openHistory()
-{
-    const int row = CDSKurlar.currentRow();
-    if (row < 0 || row >= CDSKurlar.rowCount())
-        return nullptr;
-    const std::string code = CDSKurlar.displayText(row, DovizKodu).toStdString();
-    const QString name = CDSKurlar.displayText(row, DovizCinsi);
-    auto *window = new HistoryWindow(code, name, fetchSettings(false), this);
-    window->setFont(font());
-    window->show();
-    return window;
-}
-
-void TSelvoranForm::pickDate()
-{
-    if (fetchUnderWay() || QApplication::activeModalWidget() != nullptr)
-        return;
-    // The calendar opens on the day in the box, else on the bulletin shown, else on today.
-    const QDate today = QDate::currentDate();
-    QDate selected = parseDateEntry(urlFromBox(EditURL->text()), today).date;
-    if (!selected.isValid())
-        selected = bulletinDate(m_shown.bulletin.tarih).value_or(today);
-    auto *popup = new DatePopup(selected, today, this);
-    connect(popup, &DatePopup::picked, this, [this](QDate day) {
-        EditURL->setText(dateText(day));
-        guarded([this] { ButtonFetchClick(m_commands->pickDate); });
-    });
-    popup->popUp(EditURL->mapToGlobal(QPoint(0, EditURL->height())));
-}
-
-void TSelvoranForm::stepBulletin(WalkDirection direction)
-{
-    if (fetchUnderWay() || QApplication::activeModalWidget() != nullptr)
-        return;
-    const std::optional<QDate> shown = bulletinDate(m_shown.bulletin.tarih);
-    if (!shown) {
-        QApplication::beep();
-        return;
-    }
-    const QDate today = QDate::currentDate();
-    const DayWalk walk{shown->addDays(direction == WalkDirection::Back ? -1 : 1), direction, today, m_archiveBase};
-    if (walkDays(walk).empty()) {
-        const DateEntry refusal = checkBulletinDay(walk.from, today);
-        throw platform::Exception((direction == WalkDirection::Forward ? nothingFoundMessage(walk) : refusal.message)
-                                      .toStdString());
-    }
-    // The box gets the day of the bulletin the step brings, once it has come.
-    startRun(std::make_unique<FetchRun>(walk, fetchSettings(true)), RunKind::Step, RunSource::Step);
-}
-
-void TSelvoranForm::focusURLBox()
-{
-    EditURL->setFocus(Qt::ShortcutFocusReason);
-    EditURL->selectAll();
 }
 
 void TSelvoranForm::closeEvent(QCloseEvent *event)
@@ -452,7 +233,7 @@ void TSelvoranForm::LoaderTimerTimer(QObject *)
     // The URL the start-up fetch asks for is the newest bulletin's, which the window keeps current.
     const QString start = urlFromBox(EditURL->text());
     if (parseDateEntry(start, QDate::currentDate()).kind == DateEntryKind::NotADate)
-        m_newest->setStartURL(start);
+        m_fetch->setStartURL(start);
     ButtonFetchClick(LoaderTimer);
 }
 
@@ -473,11 +254,5 @@ void TSelvoranForm::LabelHomeMouseLeave(QObject *)
 
 void TSelvoranForm::LoadRates(std::string_view text)
 {
-    const RatesDocument document = ReadRates(text, FeedFormat);
-    // A load that gets past the reading replaces the bulletin, even if storing fails later on.
-    m_shown = ShownBulletin{document.bulletin, {}, false};
-    m_newest->rowsLoaded();
-    const auto show = qScopeGuard([this] { showBulletin(); });
-    StoreRates(document, CDSKurlar);
-    followChanges(document);
+    m_fetch->showLoaded(ReadRates(text, FeedFormat));
 }

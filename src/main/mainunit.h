@@ -16,15 +16,16 @@
 //   CDSKurlar --(rateexport, ratesave)--> the clipboard, a CSV file or a workbook (WindowCommands:
 //           menus and shortcuts); --(conversion)--> the converter window, given each new sheet
 //
-// A run's exchanges, its look into the kept bulletins and the reading of its body happen on a
-// worker thread (FetchRun), so the window keeps painting and answering; the run's life on the
-// window's thread (busy state, progress, Esc, the outcome turned into rows or a message, the kept
-// bulletin after a failure, read by the run's worker) is FetchController's, which hands the rows
-// back here in one go. One run at a time; Esc or closing the window cancels it. While the window
-// shows the newest bulletin (the start-up URL's, or today's day), BulletinRefresh says when to
-// look for a newer one, and the window looks with a quiet run that only ever brings a newer
-// bulletin; a WakeWatch on the system bus asks for a look when the machine wakes up or its network
-// comes back. Once rows are shown, ChangeMarks looks for the bulletin before them and marks how
+// A run's exchanges, its look into the kept bulletins and the reading of its body happen on the
+// program's exchange pool (FetchRun, asking through askArchiveDay), so the window keeps painting
+// and answering; the run's life on the window's thread (busy state, progress, Esc, the outcome
+// turned into rows or a message, the kept bulletin after a failure), the bulletin on screen and
+// keeping it current are FetchController's, which tells the window what changed through its
+// signals. One run at a time; Esc or closing the window cancels it. While the window shows the
+// newest bulletin (the start-up URL's, or today's day), the controller's BulletinRefresh says
+// when to look for a newer one, and the window looks with a quiet run that only ever brings a
+// newer bulletin; a WakeWatch on the system bus asks for a look when the machine wakes up or its
+// network comes back. The store's troubles are said once in the bulletin line, never in a box. Once rows are shown, ChangeMarks looks for the bulletin before them and marks how
 // each rate moved; the grid's row opens its currency's history (HistoryWindow). Every handler that
 // Qt calls runs through the application's error display, so a raised platform::Exception is shown
 // and the window stays usable.
@@ -42,7 +43,6 @@
 #include "main/bulletinwalk.h"
 #include "main/fetchcontroller.h"
 #include "main/fetchentry.h"
-#include "main/newestbulletin.h"
 #include "main/ratereader.h"
 #include "platform/data/table.h"
 #include "platform/text/formatsettings.h"
@@ -56,7 +56,6 @@ class ConverterWindow;
 class FetchRun;
 struct FetchSettings;
 class QDBusConnection;
-class StoreNotice;
 class WindowCommands;
 class QLabel;
 class QLineEdit;
@@ -76,7 +75,7 @@ QString homePageURL();
 /// with its navigator, the bulletin's date and number, and the link to the maker's home page; the
 /// grid's and the URL box's context menus. Creating it opens the internet session and arms the
 /// start-up fetch; destroying it closes the session.
-class TSelvoranForm : public QWidget, private FetchReceiver
+class TSelvoranForm : public QWidget
 {
     Q_OBJECT
 public:
@@ -158,15 +157,15 @@ public:
     void focusURLBox();
 
     /// When the window looks for a newer bulletin, on its clock (tests set their own).
-    BulletinRefresh *bulletinRefresh() const { return m_newest->refresh(); }
+    BulletinRefresh *bulletinRefresh() const { return m_fetch->refresh(); }
     /// Looks for a newer bulletin with a quiet run, while the window shows the newest one and no
     /// other run is under way; the rows change only if a newer bulletin comes.
     void lookForNewerBulletin();
     /// The machine woke up or its network came back: one look, if the bulletin shown may be old.
-    void wokeUp() { m_newest->refresh()->wokeUp(); }
+    void wokeUp() { m_fetch->refresh()->wokeUp(); }
     /// Listens on `bus` for the machine waking up and its network coming back (WakeWatch); on the
     /// system bus without one.
-    void watchWakeUps(const QDBusConnection &bus) { m_newest->watchWakeUps(bus); }
+    void watchWakeUps(const QDBusConnection &bus) { m_fetch->watchWakeUps(bus); }
     void watchWakeUps();
 
     /// Asks for the path to save the table under, suggesting `suggested`; an empty result cancels.
@@ -193,36 +192,22 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    using RunSource = NewestBulletin::Source;
-
     void createControls();
+    void wireCommands();
+    void bindHandlers();
     FetchSettings fetchSettings(bool keptStandIn) const
     {
         return FetchSettings{InternetSession, FeedFormat, m_keeper, m_archiveBase, keptStandIn};
     }
     void startRun(std::unique_ptr<FetchRun> run, RunKind kind, RunSource source)
     {
-        m_fetch->start(std::move(run), kind);
-        m_newest->runStarted(source);
+        m_fetch->start(std::move(run), kind, source);
     }
+    const ShownBulletin &shown() const { return m_fetch->shown(); }
+    void followChanges(const RatesDocument &rates, const ShownBulletin &shown);
+    void focusRows();
     void announceBulletin();
 
-    // FetchReceiver: what a run brings, shown.
-    bool hasRows() const override { return CDSKurlar.rowCount() > 0; }
-    const ShownBulletin &shownBulletin() const override { return m_shown; }
-    void showRates(const RatesDocument &rates, const ShownBulletin &shown) override;
-    void followChanges(const RatesDocument &rates);
-    void showBulletin() override;
-    void focusRows() override;
-    void confirmKeptCopy() override
-    {
-        m_shown.keptCopy = false;
-        showBulletin();
-    }
-
-    ShownBulletin m_shown;
-    NewestBulletin *m_newest = nullptr;
-    StoreNotice *m_storeNotice = nullptr;
     std::shared_ptr<BulletinKeeper> m_keeper;
     QString m_archiveBase;
     WindowCommands *m_commands = nullptr;

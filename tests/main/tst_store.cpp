@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QtTest>
 
 #include "app/startup.h"
@@ -29,6 +30,7 @@
 #include "main/ratesaddress.h"
 #include "platform/net/net.h"
 #include "platform/sql/database.h"
+#include "platform/ui/dbgrid.h"
 #include "platform/ui/errordisplay.h"
 #include "platform/ui/statuslabel.h"
 #include "archivewindowtest.h"
@@ -191,19 +193,30 @@ private slots:
         }();
 
         auto form = archiveForm();
+        QStringList said; // what the bulletin line said, in order
+        const auto listen = [&] {
+            if (said.isEmpty() || said.last() != form->LabelBulletin->text())
+                said << form->LabelBulletin->text();
+        };
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, listen);
+        watch.start(1);
         fetch(*form, tuesday);
         QCOMPARE(form->CDSKurlar.rowCount(), 21);
-        QCOMPARE(form->LabelBulletin->text(), u"Bülten: 22.09.2026 (2026/180)"_qs);
-        const QString expected = platform::ui::errorDisplayText(
-            line.contains(u"%1") ? line.arg(QDir::toNativeSeparators(storePath())) : line);
-        QTRY_COMPARE_WITH_TIMEOUT(m_shown.texts(), QStringList{expected}, 15000);
+        const QString expected = line.contains(u"%1") ? line.arg(QDir::toNativeSeparators(storePath())) : line;
+        // Said in the bulletin line, not in a box that would take the user's keys.
+        QTRY_COMPARE_WITH_TIMEOUT(form->LabelBulletin->toolTip(), expected, 15000);
+        QTRY_VERIFY(said.contains(expected));
 
         fetch(*form, wednesday);
         fetch(*form, thursday);
-        QCOMPARE(form->LabelBulletin->text(), u"Bülten: 24.09.2026 (2026/180)"_qs);
+        // The line holds the trouble for a while; the rows' caption names their bulletin.
+        QCOMPARE(form->DBGridKurlar->caption(), u"Bülten: 24.09.2026 (2026/180)"_qs);
         QCOMPARE(testsupport::columnTexts(form->DSKurlar, 0).size(), 21);
         form->keeper()->waitUntilWritten();
-        QCOMPARE(m_shown.texts(), QStringList{expected});
+        QTest::qWait(50);
+        QCOMPARE(said.count(expected), 1); // once
+        QCOMPARE(m_shown.texts(), QStringList());
 
         form.reset();
         if (locker) {
