@@ -32,6 +32,7 @@ constexpr int kWakeWatchDelayMs = 5000;
 
 int main(int argc, char *argv[])
 {
+    dropRelativeXdgHomes(); // before any thread reads the environment
     // A write beyond the file size limit (ulimit -f) then fails with EFBIG, and is reported like
     // any other failed write, instead of ending the program with SIGXFSZ.
     std::signal(SIGXFSZ, SIG_IGN);
