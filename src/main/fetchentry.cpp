@@ -3,10 +3,11 @@
 
 #include "main/fetchentry.h"
 
-#include "main/bulletindate.h"
 #include <QUrl>
 
+#include "main/bulletindate.h"
 #include "platform/core/exception.h"
+#include "platform/data/spreadsheettext.h"
 #include "platform/text/controls.h"
 
 namespace {
@@ -15,8 +16,7 @@ namespace {
 QString quoted(const QString &text)
 {
     constexpr qsizetype shown = 60;
-    QString clean = platform::text::withoutControls(text);
-    clean.replace(u'\t', u' ').replace(u'\n', u' ').replace(u'\r', u' ');
+    QString clean = platform::data::oneLine(platform::text::withoutControls(text));
     if (clean.size() > shown)
         clean = clean.left(clean[shown - 1].isHighSurrogate() ? shown - 1 : shown) + u'…';
     return clean;
