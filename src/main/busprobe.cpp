@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr std::chrono::milliseconds kSlice{100}; // how often a wait looks at `stopping`
+constexpr std::chrono::milliseconds kSlice{50}; // how often a wait looks at `stopping`
 
 // A socket descriptor closed when it goes.
 class Socket

@@ -23,6 +23,6 @@ QString sessionBusAddress();
 /// Whether the bus at `address` (D-Bus server addresses separated by ';': "unix:path=..." and
 /// "unix:abstract=..." are tried, any other transport is passed over) takes a connection and
 /// answers its first authentication line within `timeout`. Blocks the calling thread for at most
-/// `timeout`, and returns false within a tenth of a second once `stopping` is set. Sends nothing
+/// `timeout`, and returns false within 50 ms once `stopping` is set. Sends nothing
 /// but that line; the connection is closed before returning.
 bool busAnswers(const QString &address, std::chrono::milliseconds timeout, const std::atomic_bool &stopping);

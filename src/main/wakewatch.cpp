@@ -5,9 +5,8 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QFuture>
-#include <QPromise>
-#include <QThreadPool>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 
 #include "main/busprobe.h"
 
@@ -22,20 +21,6 @@ constexpr char kNetworkService[] = "org.freedesktop.NetworkManager";
 constexpr char kNetworkPath[] = "/org/freedesktop/NetworkManager";
 constexpr char kNetworkInterface[] = "org.freedesktop.NetworkManager";
 
-// The unique name owning `name` on `bus`, empty when nobody does. Waits for the bus's answer at
-// most kBusTimeout: call on the worker only.
-QString ownerOf(const QDBusConnection &bus, const char *name)
-{
-    QDBusMessage call = QDBusMessage::createMethodCall(QLatin1String(kBusService), QLatin1String(kBusPath),
-                                                       QLatin1String(kBusService), QStringLiteral("GetNameOwner"));
-    call << QLatin1String(name);
-    const QDBusMessage reply =
-        bus.call(call, QDBus::Block, static_cast<int>(WakeWatch::kBusTimeout.count()));
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return {};
-    return reply.arguments().constFirst().toString();
-}
-
 // A bus from Qt, once the bus at `address` has answered: until then Qt is not asked, since its
 // connection would wait without a limit, holding every later bus call of the process.
 WakeWatch::BusOpener answeringBus(QString (*address)(), QDBusConnection (*open)())
@@ -49,14 +34,6 @@ WakeWatch::BusOpener answeringBus(QString (*address)(), QDBusConnection (*open)(
 
 } // namespace
 
-// The bus, and the names' owners as the worker found them.
-struct WakeWatch::Opened
-{
-    QDBusConnection bus{QString()};
-    QString loginOwner;
-    QString networkOwner;
-};
-
 WakeWatch::BusOpener WakeWatch::systemBus()
 {
     return answeringBus(systemBusAddress, QDBusConnection::systemBus);
@@ -69,22 +46,16 @@ WakeWatch::BusOpener WakeWatch::sessionBus()
 
 WakeWatch::WakeWatch(BusOpener open, QObject *parent) : QObject(parent)
 {
-    // The worker owns what it uses: the opener, and a share of the flag that tells it to stop. Its
-    // answer comes back on this object's thread, or not at all once the watch is gone.
-    auto promise = std::make_shared<QPromise<Opened>>();
-    QFuture<Opened> future = promise->future();
-    QThreadPool::globalInstance()->start([promise, open = std::move(open), stopping = m_stopping] {
-        promise->start();
-        Opened opened;
-        opened.bus = open(*stopping);
-        if (opened.bus.isConnected() && !stopping->load()) {
-            opened.loginOwner = ownerOf(opened.bus, kLoginService);
-            opened.networkOwner = ownerOf(opened.bus, kNetworkService);
+    m_worker = std::thread([this, open = std::move(open)] {
+        auto bus = std::make_unique<QDBusConnection>(open(m_stopping));
+        {
+            const std::lock_guard lock(m_busMutex);
+            m_bus = std::move(bus);
         }
-        promise->addResult(std::move(opened));
-        promise->finish();
+        // Queued to the watch's thread. The watch joins this thread before it goes, so it outlives
+        // the call; a destroyed watch drops the event it has not received.
+        QMetaObject::invokeMethod(this, &WakeWatch::opened, Qt::QueuedConnection);
     });
-    future.then(this, [this](const Opened &opened) { listen(opened); });
 }
 
 WakeWatch::WakeWatch(const QDBusConnection &bus, QObject *parent)
@@ -94,32 +65,62 @@ WakeWatch::WakeWatch(const QDBusConnection &bus, QObject *parent)
 
 WakeWatch::~WakeWatch()
 {
-    m_stopping->store(true);
+    m_stopping = true;
+    if (m_worker.joinable())
+        m_worker.join();
 }
 
-void WakeWatch::listen(const Opened &opened)
+void WakeWatch::opened()
 {
-    if (!opened.bus.isConnected()) {
+    m_worker.join(); // it has handed the bus over and ends
+    std::unique_ptr<QDBusConnection> bus;
+    {
+        const std::lock_guard lock(m_busMutex);
+        bus = std::move(m_bus);
+    }
+    if (!bus || !bus->isConnected()) {
         m_state = State::NoBus;
         emit stateChanged();
         return;
     }
-    if (!m_loginOwner)
-        m_loginOwner = opened.loginOwner;
-    if (!m_networkOwner)
-        m_networkOwner = opened.networkOwner;
+    listen(*bus);
+}
+
+void WakeWatch::listen(const QDBusConnection &opened)
+{
     // Matched by path and interface from any sender, the sender checked in the slot: naming the
     // service here would have Qt ask the bus for its owner on this thread, a call that waits.
-    // Subscribing goes out without waiting for the bus's answer.
-    QDBusConnection bus(opened.bus);
+    // Subscribing goes out without waiting for the bus's answer; the names' owners are asked
+    // after it, so that no change of hands falls between.
+    QDBusConnection bus(opened);
     bus.connect(QString(), QLatin1String(kBusPath), QLatin1String(kBusService), QStringLiteral("NameOwnerChanged"),
                 this, SLOT(nameOwnerChanged(QString, QString, QString, QDBusMessage)));
     bus.connect(QString(), QLatin1String(kLoginPath), QLatin1String(kLoginInterface),
                 QStringLiteral("PrepareForSleep"), this, SLOT(sleepChanged(bool, QDBusMessage)));
     bus.connect(QString(), QLatin1String(kNetworkPath), QLatin1String(kNetworkInterface),
                 QStringLiteral("StateChanged"), this, SLOT(networkStateChanged(uint, QDBusMessage)));
-    m_state = State::Listening;
-    emit stateChanged();
+    askOwner(bus, kLoginService, m_loginOwner);
+    askOwner(bus, kNetworkService, m_networkOwner);
+}
+
+void WakeWatch::askOwner(const QDBusConnection &bus, const char *name, std::optional<QString> &owner)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(QLatin1String(kBusService), QLatin1String(kBusPath),
+                                                       QLatin1String(kBusService), QStringLiteral("GetNameOwner"));
+    call << QLatin1String(name);
+    // Answered on this thread without waiting; a name nobody owns is answered with an error.
+    auto *answer = new QDBusPendingCallWatcher(bus.asyncCall(call, static_cast<int>(kBusTimeout.count())), this);
+    ++m_ownersAsked;
+    connect(answer, &QDBusPendingCallWatcher::finished, this, [this, answer, &owner] {
+        const QDBusPendingReply<QString> reply = *answer;
+        if (!owner)
+            owner = reply.isValid() ? reply.value() : QString();
+        answer->deleteLater();
+        if (--m_ownersAsked == 0) {
+            m_state = State::Listening;
+            emit stateChanged();
+        }
+    });
 }
 
 void WakeWatch::nameOwnerChanged(const QString &name, const QString &, const QString &newOwner,

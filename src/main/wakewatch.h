@@ -7,7 +7,9 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 #include <QObject>
 #include <QString>
@@ -21,24 +23,26 @@ class QDBusMessage;
 /// org.freedesktop.NetworkManager sends counts: anyone on the bus can send a signal with their
 /// path and interface. It tells at most once a minute.
 ///
-/// The bus is opened, and its owners asked for, on a worker thread with a time limit; the window's
-/// thread never waits for the bus. Where the bus does not answer, or logind or NetworkManager is
+/// The bus is opened on a worker thread with a time limit, and its owners are asked without
+/// waiting: the window's thread never waits for the bus (but for at most 50 ms when the watch goes
+/// while the bus keeps the worker waiting). Where the bus does not answer, or logind or NetworkManager is
 /// absent (a server, a container), the watch never fires, and says nothing about it.
 class WakeWatch : public QObject
 {
     Q_OBJECT
 public:
-    /// Opens the bus to listen on. Runs on a worker thread and may wait, but for no longer than
-    /// kBusTimeout where the bus does not answer; gives a connection that is not connected when
-    /// there is none. `stopping` is set when the watch goes: it then needs the bus no more.
+    /// Opens the bus to listen on. Runs on the watch's worker thread and may wait, but for no
+    /// longer than kBusTimeout where the bus does not answer, and 50 ms once `stopping` is set
+    /// (the watch is going and waits for it); gives a connection that is not connected when there
+    /// is none.
     using BusOpener = std::function<QDBusConnection(const std::atomic_bool &stopping)>;
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
     /// What the watch is doing.
     enum class State
     {
-        Opening,   ///< the worker opens the bus and asks who owns the names
-        Listening, ///< the signals are subscribed to
+        Opening,   ///< the worker opens the bus, or the bus is asked who owns the names
+        Listening, ///< the signals are subscribed to and the names' owners known
         NoBus,     ///< there is no bus that answers: the watch stays silent
     };
 
@@ -49,9 +53,9 @@ public:
 
     /// Starts opening the bus `open` gives, on a worker; listens on it once it is open.
     WakeWatch(BusOpener open, QObject *parent);
-    /// Listens on `bus`, already opened (the owners of the names are asked on a worker).
+    /// Listens on `bus`, already opened.
     WakeWatch(const QDBusConnection &bus, QObject *parent);
-    /// Tells the worker to give up; it is not waited for.
+    /// Tells the worker to give up, and joins it.
     ~WakeWatch() override;
 
     /// NetworkManager's NM_STATE_CONNECTED_GLOBAL: the internet can be reached.
@@ -78,15 +82,19 @@ private slots:
                           const QDBusMessage &message);
 
 private:
-    struct Opened; // what the worker hands back
-
-    void listen(const Opened &opened);
+    void opened();
+    void listen(const QDBusConnection &bus);
+    void askOwner(const QDBusConnection &bus, const char *name, std::optional<QString> &owner);
     void tell();
 
-    std::shared_ptr<std::atomic_bool> m_stopping = std::make_shared<std::atomic_bool>(false);
+    std::atomic_bool m_stopping{false};
+    std::mutex m_busMutex;
+    std::unique_ptr<QDBusConnection> m_bus; // the worker's bus, under m_busMutex until opened() takes it
+    std::thread m_worker;
     State m_state = State::Opening;
-    // The unique names owning the well-known names; empty while nobody does. Set from the worker's
-    // answer unless a NameOwnerChanged came first.
+    int m_ownersAsked = 0; // answers still to come
+    // The unique names owning the well-known names; empty while nobody does. Set from the bus's
+    // answer to GetNameOwner unless a NameOwnerChanged came first.
     std::optional<QString> m_loginOwner;
     std::optional<QString> m_networkOwner;
     bool m_online = false; // as NetworkManager last said; unknown counts as offline

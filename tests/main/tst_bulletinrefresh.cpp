@@ -597,7 +597,7 @@ private slots:
         QElapsedTimer going;
         going.start();
         leavingOwner.reset();
-        QVERIFY(going.elapsed() < 100);
+        QVERIFY2(going.elapsed() < bound, qPrintable(u"going took %1 ms"_qs.arg(going.elapsed())));
         QVERIFY(latest(std::chrono::milliseconds(300), [] { return false; }) < bound);
     }
 };
