@@ -15,7 +15,6 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QScopeGuard>
-#include <QTimer>
 
 #include "app/commandline.h"
 #include "app/printrates.h"
@@ -23,17 +22,13 @@
 #include "app/startup.h"
 #include "main/bulletinsource.h"
 #include "main/mainunit.h"
+#include "main/wakewatch.h"
 #include "platform/net/net.h"
 #include "platform/ui/firstpaint.h"
 
-namespace {
-
-constexpr int kWakeWatchDelayMs = 5000;
-
-} // namespace
-
 int main(int argc, char *argv[])
 {
+    dropRelativeXdgHomes(); // before any thread reads the environment
     // A write beyond the file size limit (ulimit -f) then fails with EFBIG, and is reported like
     // any other failed write, instead of ending the program with SIGXFSZ.
     std::signal(SIGXFSZ, SIG_IGN);
@@ -62,8 +57,9 @@ int main(int argc, char *argv[])
     // set-up has ended waits for the part it needs.
     platform::ui::afterFirstPaint(SelvoranForm, [&internetLayer] { internetLayer.prepareInBackground(); });
     // The window hears of the machine waking up and of its network coming back from the system
-    // bus; connecting to it waits for the bus, so not while the window starts.
-    QTimer::singleShot(kWakeWatchDelayMs, &SelvoranForm, [&SelvoranForm] { SelvoranForm.watchWakeUps(); });
+    // bus, opened on a worker: a bus that is slow, stuck or absent costs the window nothing.
+    const auto *wakeWatch = new WakeWatch(WakeWatch::systemBus(), &SelvoranForm); // owned by the window
+    QObject::connect(wakeWatch, &WakeWatch::wokeUp, &SelvoranForm, [&SelvoranForm] { SelvoranForm.wokeUp(); });
     SelvoranForm.show();
     return QApplication::exec();
 }

@@ -6,6 +6,8 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <string>
+#include <variant>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,8 +29,10 @@
 #include "main/ratesaddress.h"
 #include "main/ratetable.h"
 #include "platform/core/exception.h"
+#include "platform/data/spreadsheettext.h"
 #include "platform/data/table.h"
 #include "platform/net/net.h"
+#include "platform/text/controls.h"
 #include "platform/text/formatsettings.h"
 
 #if !defined(SELVORAN_VERSION) || !defined(SELVORAN_APP_NAME)
@@ -37,11 +41,33 @@
 
 namespace {
 
-// "selvoran: <message>" as one line on standard error.
-void complain(const QString &program, QString message)
+// "selvoran: <message>" as one line on standard error. The message may quote the argument or the
+// bulletin's texts: nothing in it that a terminal would obey is written.
+void complain(const QString &program, const QString &message)
 {
-    message.replace(u'\n', u' ');
-    std::fputs(QStringLiteral("%1: %2\n").arg(programName(program), message).toUtf8().constData(), stderr);
+    const QString line = platform::data::oneLine(platform::text::withoutControls(message));
+    std::fputs(QStringLiteral("%1: %2\n").arg(programName(program), line).toUtf8().constData(), stderr);
+}
+
+std::string printable(const std::string &text)
+{
+    return platform::text::withoutControls(QString::fromStdString(text)).toStdString();
+}
+
+// `rates` with the control characters and bidirectional controls dropped from every text: the
+// aligned table and the CSV have no way to escape them, and a terminal showing the output would
+// obey them. The JSON escapes them instead.
+RatesDocument printableRates(RatesDocument rates)
+{
+    rates.bulletin.tarih = printable(rates.bulletin.tarih);
+    rates.bulletin.bultenNo = printable(rates.bulletin.bultenNo);
+    for (auto &row : rates.rows) {
+        for (platform::data::Value &value : row) {
+            if (auto *text = std::get_if<std::string>(&value))
+                *text = printable(*text);
+        }
+    }
+    return rates;
 }
 
 // Whether standard output is a regular file (a redirection to one), not a pipe or a terminal.
@@ -81,6 +107,18 @@ FetchRun::Outcome fetch(std::unique_ptr<FetchRun> run)
 // with the reason there are no rates, and what ReadRates raises besides (running out of memory).
 int fetchAndPrint(const CommandLine &line, const QString &program)
 {
+    const QDate today = QDate::currentDate();
+    // The argument is read before anything else: one that is refused sends nothing and reads
+    // nothing kept.
+    FetchEntry entry;
+    try {
+        entry = readArgumentEntry(line.start.value_or(QString::fromLatin1(kInitialURL)), today);
+    } catch (const platform::Exception &refused) {
+        // Nothing could be asked for: an empty text, a day that does not exist or is still to
+        // come, a text that is neither a day nor a web address.
+        complain(program, QString::fromStdString(refused.message()));
+        return kBadUsage;
+    }
     const platform::text::FormatSettings format = platform::text::feedFormat();
     // Nothing is shown before the run: as for the window's empty grid, a run that fails on the
     // connection brings the newest kept bulletin along.
@@ -90,15 +128,7 @@ int fetchAndPrint(const CommandLine &line, const QString &program)
                                                    [program](const QString &problem) { complain(program, problem); });
     FetchSettings settings{InternetSession, format, keeper};
     settings.keptStandIn = true;
-    const QDate today = QDate::currentDate();
-    std::unique_ptr<FetchRun> run;
-    try {
-        run = runFor(readFetchEntry(line.start.value_or(QString::fromLatin1(kInitialURL)), today), today, settings);
-    } catch (const platform::Exception &refused) {
-        // Nothing could be asked for: an empty text, a day that does not exist or is still to come.
-        complain(program, QString::fromStdString(refused.message()));
-        return kBadUsage;
-    }
+    std::unique_ptr<FetchRun> run = runFor(entry, today, settings);
     const std::optional<DayWalk> walk = run->walk();
     FetchRun::Outcome outcome = fetch(std::move(run));
     const std::optional<FetchFailure> failure = failureOf(outcome, walk);
@@ -129,12 +159,16 @@ int fetchAndPrint(const CommandLine &line, const QString &program)
 QByteArray printedRates(const RatesDocument &rates, const ShownBulletin &shown, PrintFormat format, bool toFile)
 {
     if (format == PrintFormat::Json)
-        return ratesJson(rates);
+        return ratesJson(rates, shown.keptCopy);
+    const RatesDocument printed = printableRates(rates);
     platform::data::Table table(kRateTableName);
     DefineRateTable(table);
-    StoreRates(rates, table);
-    if (format == PrintFormat::Text)
-        return rateTableAligned(table, bulletinText(shown)).toUtf8();
+    StoreRates(printed, table);
+    if (format == PrintFormat::Text) {
+        ShownBulletin printedShown = shown;
+        printedShown.bulletin = printed.bulletin;
+        return rateTableAligned(table, bulletinText(printedShown)).toUtf8();
+    }
     QByteArray csv = rateTableCsv(table);
     if (!toFile && csv.startsWith("\xEF\xBB\xBF"))
         csv.remove(0, 3);

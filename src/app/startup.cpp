@@ -9,6 +9,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include <QApplication>
+#include <QByteArray>
 #include <QDirIterator>
 #include <QFontDatabase>
 #include <QLibraryInfo>
@@ -19,6 +20,15 @@
 #if !defined(SELVORAN_VERSION) || !defined(SELVORAN_APP_ID) || !defined(SELVORAN_APP_NAME)
 #error "SELVORAN_VERSION, SELVORAN_APP_ID and SELVORAN_APP_NAME must come from the build"
 #endif
+
+void dropRelativeXdgHomes()
+{
+    for (const char *name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
+        const QByteArray value = qgetenv(name);
+        if (!value.isEmpty() && !value.startsWith('/'))
+            qunsetenv(name);
+    }
+}
 
 std::jthread warmUpFontConfig()
 {

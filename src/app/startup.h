@@ -9,6 +9,12 @@
 
 class QApplication;
 
+/// Unsets XDG_DATA_HOME, XDG_CONFIG_HOME and XDG_CACHE_HOME when they hold a relative path,
+/// which the XDG base directory rules call invalid: Qt would take it from the working folder, and
+/// the kept bulletins and caches would land wherever the program was started. The defaults under
+/// $HOME are used instead. Call first in main(), before any thread starts or any folder is asked for.
+void dropRelativeXdgHomes();
+
 /// Prepares the application object before the window is created: name, title "Selvoran", version,
 /// desktop entry name, Qt's own texts in Turkish whatever the user's locale, and the window's
 /// face (registerBuiltInFonts()).

@@ -7,6 +7,7 @@
 
 #include "main/dayword.h"
 #include "main/ratesaddress.h"
+#include "platform/text/controls.h"
 
 namespace {
 
@@ -83,14 +84,6 @@ std::optional<QDate> dayIn(QStringView text, bool boxForms)
     return std::nullopt;
 }
 
-// Whether c is a bidirectional mark or embedding: invisible, and put around and between numbers
-// by right-to-left text and by copies from it.
-bool isBidiMark(char16_t c)
-{
-    return c == u'\u200E' || c == u'\u200F' || c == u'\u061C' || (c >= u'\u202A' && c <= u'\u202E')
-           || (c >= u'\u2066' && c <= u'\u2069');
-}
-
 // The text with its digits in ASCII: Arabic-Indic (U+0660...), Eastern Arabic-Indic (U+06F0...) and
 // fullwidth (U+FF10...) digits are the same numbers, as are the fullwidth full stop and hyphen-minus
 // the same separators; bidirectional marks are dropped wherever they are.
@@ -100,7 +93,7 @@ QString asciiDateText(QStringView text)
     ascii.reserve(text.size());
     for (const QChar qc : text) {
         const char16_t c = qc.unicode();
-        if (isBidiMark(c))
+        if (platform::text::isBidiControl(c))
             continue;
         if (c >= u'\u0660' && c <= u'\u0669')
             ascii += QChar(u'0' + (c - u'\u0660'));

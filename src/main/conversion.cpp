@@ -11,6 +11,7 @@
 #include "main/bulletinlabel.h"
 #include "main/decimal.h"
 #include "platform/data/table.h"
+#include "platform/text/controls.h"
 
 namespace {
 
@@ -88,8 +89,13 @@ std::optional<Decimal> converted(const Decimal &amount, const std::optional<Quot
     if (!numerator)
         return std::nullopt;
     std::optional<Decimal> result = roundedQuotient(*numerator, denominator, kDecimals);
-    if (result && !result->isZero() && result->units < 100)
-        result = roundedQuotient(*numerator, denominator, kSmallDecimals);
+    // A result below 1 keeps four decimals, also when two would round it to 0,00 or up to 1,00.
+    // The rounding to two is asked first: four more digits may not fit for a large result.
+    if (result && !numerator->isZero() && result->units <= 100 && result->units >= -100) {
+        const std::optional<Decimal> small = roundedQuotient(*numerator, denominator, kSmallDecimals);
+        if (small && small->units < 10000 && small->units > -10000)
+            result = small;
+    }
     return result;
 }
 
@@ -134,13 +140,16 @@ RateSheet rateSheetOf(const platform::data::Table &table, const RatesBulletin &b
 
 Conversion convert(const ConversionRequest &request, const RateSheet &sheet, const QLocale &locale)
 {
-    if (request.amount.trimmed().isEmpty())
+    // Direction marks come along when an amount is copied from right-to-left text; they are
+    // dropped as the URL box drops them around a day.
+    const QString typed = platform::text::withoutBidiControls(request.amount).trimmed();
+    if (typed.isEmpty())
         return failure(QStringLiteral("Çevrilecek tutarı yazın."));
-    const std::optional<Decimal> amount = readDecimal(request.amount, locale);
+    const std::optional<Decimal> amount = readDecimal(typed, locale);
     if (!amount) {
         const Decimal example{123456, 2};
-        return failure(QStringLiteral("Tutar okunamadı: %1 (örnek: %2)")
-                           .arg(request.amount.trimmed(), formatDecimal(example, 2, locale)));
+        return failure(
+            QStringLiteral("Tutar okunamadı: %1 (örnek: %2)").arg(typed, formatDecimal(example, 2, locale)));
     }
 
     const bool fromHome = request.from == kHomeCurrency;

@@ -12,7 +12,7 @@
 //   X -> Y:    amount * rateX / unitX * unitY / rateY
 //
 // worked out exactly (decimal.h) and rounded once, half away from zero: to 2 decimals, or to 4
-// when the result is below 1 (0,0067 USD would otherwise show as 0,01).
+// when the result is below 1 (0,0067 USD would otherwise show as 0,01, and 0,0049 TRY as 0,00).
 
 #include <array>
 #include <cstdint>
@@ -59,7 +59,7 @@ RateSheet rateSheetOf(const platform::data::Table &table, const RatesBulletin &b
 /// What the converter is asked.
 struct ConversionRequest
 {
-    QString amount; ///< as typed, in the user's locale
+    QString amount; ///< as typed, in the user's locale; direction marks in it are dropped
     QString from;   ///< a currency code, or kHomeCurrency
     QString to;
     RateColumn kind = kRateKinds.front();

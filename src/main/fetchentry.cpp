@@ -3,8 +3,26 @@
 
 #include "main/fetchentry.h"
 
+#include <QUrl>
+
 #include "main/bulletindate.h"
 #include "platform/core/exception.h"
+#include "platform/data/spreadsheettext.h"
+#include "platform/text/controls.h"
+
+namespace {
+
+// The argument as a message may quote it: one line, nothing a terminal would obey, and short.
+QString quoted(const QString &text)
+{
+    constexpr qsizetype shown = 60;
+    QString clean = platform::data::oneLine(platform::text::withoutControls(text));
+    if (clean.size() > shown)
+        clean = clean.left(clean[shown - 1].isHighSurrogate() ? shown - 1 : shown) + u'…';
+    return clean;
+}
+
+} // namespace
 
 QString urlFromBox(const QString &text)
 {
@@ -32,6 +50,26 @@ FetchEntry readFetchEntry(const QString &text, QDate today)
     if (entry.kind == DateEntryKind::Date)
         return FetchEntry{entry.date, {}};
     return FetchEntry{std::nullopt, url};
+}
+
+bool isWebAddress(const QString &url)
+{
+    if (url.size() > kLongestArgumentURL)
+        return false;
+    const QUrl address(url, QUrl::StrictMode);
+    const QString scheme = address.scheme().toLower();
+    return address.isValid() && (scheme == u"http" || scheme == u"https") && !address.host().isEmpty();
+}
+
+FetchEntry readArgumentEntry(const QString &text, QDate today)
+{
+    FetchEntry entry = readFetchEntry(text, today);
+    if (!entry.day && !isWebAddress(entry.url))
+        throw platform::Exception(
+            QStringLiteral("Gün ya da adres okunamadı: %1 (örnek: 11.12.2026, bugün, dün, https://…)")
+                .arg(quoted(text))
+                .toStdString());
+    return entry;
 }
 
 std::unique_ptr<FetchRun> runFor(const FetchEntry &entry, QDate today, FetchSettings settings)

@@ -36,6 +36,19 @@ struct FetchEntry
 /// day that is refused (no such day, in the future, before the archive).
 FetchEntry readFetchEntry(const QString &text, QDate today);
 
+/// The longest URL the program's argument may be: far above any address of the bank's, and
+/// short enough that a message quoting it stays readable.
+inline constexpr qsizetype kLongestArgumentURL = 4096;
+
+/// Whether `url` is an address the program can fetch as it stands: http or https, with a host,
+/// well formed, and no longer than kLongestArgumentURL.
+bool isWebAddress(const QString &url);
+
+/// readFetchEntry for the program's argument, which nobody sees being typed: a text that is
+/// neither a day form nor a web address (isWebAddress) is refused too, with a Turkish message
+/// naming it (shortened, without control characters) and the forms that are read.
+FetchEntry readArgumentEntry(const QString &text, QDate today);
+
 /// A run (not started) for `entry`: for a day, a dated run walking back from it to the nearest
 /// bulletin in the archive at `settings.archiveBase`, never past `today`; for a URL, a run of it.
 std::unique_ptr<FetchRun> runFor(const FetchEntry &entry, QDate today, FetchSettings settings);

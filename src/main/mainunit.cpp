@@ -9,7 +9,6 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDBusConnection>
 #include <QDesktopServices>
 #include <QLineEdit>
 #include <QPushButton>
@@ -183,11 +182,6 @@ void TSelvoranForm::lookForNewerBulletin()
     FetchSettings settings = fetchSettings(false);
     settings.priority = AskPriority::Background;
     m_fetch->lookForNewer(settings);
-}
-
-void TSelvoranForm::watchWakeUps()
-{
-    watchWakeUps(QDBusConnection::systemBus());
 }
 
 // The rows are shown: how they moved since the previous bulletin follows, when it is found.

@@ -163,10 +163,8 @@ public:
     void lookForNewerBulletin();
     /// The machine woke up or its network came back: one look, if the bulletin shown may be old.
     void wokeUp() { m_fetch->refresh()->wokeUp(); }
-    /// Listens on `bus` for the machine waking up and its network coming back (WakeWatch); on the
-    /// system bus without one.
+    /// Listens on `bus` for the machine waking up and its network coming back (WakeWatch).
     void watchWakeUps(const QDBusConnection &bus) { m_fetch->watchWakeUps(bus); }
-    void watchWakeUps();
 
     /// Asks for the path to save the table under, suggesting `suggested`; an empty result cancels.
     /// A file dialog by default (askSavePath); tests put their own answer here.

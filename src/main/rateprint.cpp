@@ -20,6 +20,8 @@
 #include "main/ratetable.h"
 #include "platform/data/spreadsheettext.h"
 #include "platform/data/table.h"
+#include "platform/text/codepage.h"
+#include "platform/text/controls.h"
 
 namespace {
 
@@ -39,27 +41,36 @@ QString padded(const QString &text, qsizetype width, bool right)
     return right ? blanks + text : text + blanks;
 }
 
+// A JSON string, UTF-8. Besides the quote and the backslash, every control character (C0, DEL,
+// C1) and every bidirectional control is written as \uXXXX: JSON needs the C0 ones escaped, and
+// the others, left raw, would act on a terminal showing the output or turn the order it shows.
 QByteArray jsonString(const QString &text)
 {
-    QByteArray out = "\"";
-    for (const char c : text.toUtf8()) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (byte < 0x20) {
-            out += QByteArray("\\u00") + QByteArray::number(byte, 16).rightJustified(2, '0');
+    QString out = QStringLiteral("\"");
+    for (const QChar qc : text) {
+        const char16_t c = qc.unicode();
+        if (c == u'"' || c == u'\\') {
+            out += u'\\';
+            out += qc;
+        } else if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || platform::text::isBidiControl(c)) {
+            out += QStringLiteral("\\u%1").arg(static_cast<uint>(c), 4, 16, QLatin1Char('0'));
         } else {
-            out += c;
+            out += qc;
         }
     }
-    return out + '"';
+    out += u'"';
+    return out.toUtf8();
 }
 
-QByteArray jsonValue(const platform::data::Value &value)
+// A value of `column` as JSON; a text is cut to the column's size as the grid cuts it.
+QByteArray jsonValue(const platform::data::Value &value, const RateColumnDef &column)
 {
-    if (const auto *text = std::get_if<std::string>(&value))
+    if (const auto *text = std::get_if<std::string>(&value)) {
+        if (column.size > 0)
+            return jsonString(QString::fromStdString(
+                platform::text::truncateToChars(*text, static_cast<std::size_t>(column.size))));
         return jsonString(QString::fromStdString(*text));
+    }
     if (const auto *integer = std::get_if<std::int32_t>(&value))
         return QByteArray::number(*integer);
     if (const auto *number = std::get_if<double>(&value); number && std::isfinite(*number))
@@ -102,7 +113,7 @@ QString rateTableAligned(const platform::data::Table &table, const QString &bull
     return text;
 }
 
-QByteArray ratesJson(const RatesDocument &document)
+QByteArray ratesJson(const RatesDocument &document, bool keptCopy)
 {
     const std::optional<QDate> day = bulletinDate(document.bulletin.tarih);
     QByteArray json = "{\n  \"Tarih\": ";
@@ -110,6 +121,8 @@ QByteArray ratesJson(const RatesDocument &document)
     json += ",\n  \"BultenNo\": ";
     json += document.bulletin.bultenNo.empty() ? QByteArray("null")
                                                : jsonString(QString::fromStdString(document.bulletin.bultenNo));
+    json += ",\n  \"KayitliKopya\": ";
+    json += keptCopy ? "true" : "false";
     json += ",\n  \"Kurlar\": [";
     for (std::size_t row = 0; row < document.rows.size(); ++row) {
         json += row == 0 ? "\n    {" : ",\n    {";
@@ -117,7 +130,7 @@ QByteArray ratesJson(const RatesDocument &document)
             if (i > 0)
                 json += ", ";
             json += jsonString(QString::fromLatin1(kRateColumns[i].fieldName)) + ": " +
-                    jsonValue(document.rows[row][i]);
+                    jsonValue(document.rows[row][i], kRateColumns[i]);
         }
         json += '}';
     }

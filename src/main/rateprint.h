@@ -26,8 +26,12 @@ QString rateTableAligned(const platform::data::Table &table, const QString &bull
 /// `document` as a JSON object, UTF-8, ending in a line break:
 ///   {"Tarih": the bulletin's day as YYYY-MM-DD, or null when its Tarih names no day;
 ///    "BultenNo": the bulletin's number as written, or null when absent;
+///    "KayitliKopya": `keptCopy`, true when the rates come from the kept bulletins rather than
+///                    from the bank in this run;
 ///    "Kurlar": one object per row, in document order, its keys the rate table's field names in
-///              column order (DovizKodu, Birim, DovizCinsi, DovizAlis, ...): texts as JSON strings,
+///              column order (DovizKodu, Birim, DovizCinsi, DovizAlis, ...): texts as JSON strings
+///              cut to their column's size as the grid cuts them,
 ///              the unit and the rates as JSON numbers (the shortest form that reads back as the
 ///              same number), a blank as null}.
-QByteArray ratesJson(const RatesDocument &document);
+/// Control characters (C0, DEL, C1) and bidirectional controls in a text are written as \uXXXX.
+QByteArray ratesJson(const RatesDocument &document, bool keptCopy);

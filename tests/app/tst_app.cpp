@@ -2,11 +2,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include <string>
+#include <variant>
 
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QHeaderView>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPainterPath>
 #include <QRawFont>
 #include <QScrollBar>
@@ -15,6 +19,7 @@
 #include <QtTest>
 
 #include "app/commandline.h"
+#include "app/printrates.h"
 #include "app/startup.h"
 #include "main/mainunit.h"
 #include "main/windowfont.h"
@@ -46,6 +51,54 @@ private slots:
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         QCOMPARE(QCoreApplication::translate("QPlatformTheme", "OK"), u"Tamam"_qs);
         QCOMPARE(QCoreApplication::translate("QLineEdit", "&Copy"), u"&Kopyala"_qs);
+    }
+
+    // What --print writes for a bulletin whose texts carry what a terminal would obey (an escape
+    // sequence, a bell, a C1 control, DEL) or what turns the text's direction: the table and the
+    // CSV drop them, the JSON escapes them and reads back as the document; a name longer than the
+    // grid's column is cut as the grid cuts it, and the JSON says whether the copy was kept.
+    void printedRatesWriteNoControl_data()
+    {
+        QTest::addColumn<PrintFormat>("format");
+        QTest::addColumn<bool>("keptCopy");
+        QTest::newRow("text") << PrintFormat::Text << false;
+        QTest::newRow("csv") << PrintFormat::Csv << false;
+        QTest::newRow("json") << PrintFormat::Json << false;
+        QTest::newRow("json, kept copy") << PrintFormat::Json << true;
+    }
+    void printedRatesWriteNoControl()
+    {
+        QFETCH(PrintFormat, format);
+        QFETCH(bool, keptCopy);
+        const std::string hostile = "A\x1b[31mB\x07" "C\u0085D\u009b2J\u202eE\u2066F\u2069\u200fG\x7fH";
+        const std::string longName = std::string(99, 'N') + "ĞÜ" + std::string(10, 'Z');
+        RatesDocument document{{"28.09.2026", "2026/\x1b]0;x\x07" "182"}, {}};
+        document.rows.push_back({std::string("USD"), 1, hostile, 48.9008, 48.9889, std::monostate{}, std::monostate{}});
+        document.rows.push_back({std::string("EUR"), 1, longName, 57.1, 57.2, std::monostate{}, std::monostate{}});
+        const QByteArray out = printedRates(document, ShownBulletin{document.bulletin, {}, keptCopy}, format, false);
+        const QString text = QString::fromUtf8(out);
+        for (const QChar c : text) {
+            const char16_t u = c.unicode();
+            const bool control = (u < 0x20 && u != u'\n' && u != u'\r') || (u >= 0x7F && u <= 0x9F) ||
+                                 u == u'\u200E' || u == u'\u200F' || (u >= u'\u202A' && u <= u'\u202E') ||
+                                 (u >= u'\u2066' && u <= u'\u2069');
+            QVERIFY2(!control, qPrintable(u"U+%1 is written"_qs.arg(u, 4, 16, QLatin1Char('0'))));
+        }
+        if (format == PrintFormat::Json) {
+            const QJsonObject object = QJsonDocument::fromJson(out).object();
+            QCOMPARE(object.value(u"KayitliKopya"), QJsonValue(keptCopy));
+            QCOMPARE(object.value(u"BultenNo").toString(), QString::fromStdString(document.bulletin.bultenNo));
+            const QJsonArray rows = object.value(u"Kurlar").toArray();
+            QCOMPARE(rows.at(0).toObject().value(u"DovizCinsi").toString(), QString::fromStdString(hostile));
+            QCOMPARE(rows.at(1).toObject().value(u"DovizCinsi").toString(),
+                     QString::fromStdString(std::string(99, 'N') + "Ğ"));
+        } else {
+            QVERIFY2(text.contains(u"A[31mBCD2JEFGH"_qs), qPrintable(text));
+            QVERIFY(text.contains(QString::fromStdString(std::string(99, 'N') + "Ğ")));
+            QVERIFY(!text.contains(QString::fromStdString(std::string(99, 'N') + "ĞÜ")));
+        }
+        if (format == PrintFormat::Text)
+            QVERIFY2(text.startsWith(u"Bülten: 28.09.2026 (2026/]0;x182)\n"_qs), qPrintable(text));
     }
 
     // What a command line asks for, before the application object exists (Qt's own options

@@ -116,6 +116,13 @@ INSTANTIATE_TEST_SUITE_P(Results, Convert, testing::Values(
     // Below 1 the result keeps four decimals, so that it does not read as nothing.
     ConversionCase{"SmallResult", "1", "JPY", "USD", DovizAlis, true,
         "1 JPY = 0,0066 USD — TCMB Döviz Alış JPY 32,5000 (100 JPY), USD 48,9008, bülten 28.09.2026 (2026/182)"},
+    // Also when two decimals would show nothing (0,00) or round it up to 1,00.
+    ConversionCase{"SmallResultThatTwoDecimalsShowAsZero", "0,0001", "USD", "TRY", DovizAlis, true,
+        "0,0001 USD = 0,0049 TRY — TCMB Döviz Alış 48,9008, bülten 28.09.2026 (2026/182)"},
+    ConversionCase{"SmallResultThatTwoDecimalsRoundUpToOne", "0,02037", "USD", "TRY", DovizAlis, true,
+        "0,02037 USD = 0,9961 TRY — TCMB Döviz Alış 48,9008, bülten 28.09.2026 (2026/182)"},
+    ConversionCase{"OneAfterRoundingToFourDecimals", "1", "TRY", "ABC", DovizAlis, true,
+        "1 TRY = 0,9950 ABC — TCMB Döviz Alış 1,0050, bülten 28.09.2026 (2026/182)"},
     // Decimal rounding: 1 x 1.005 is 1,01, where the double 1.00499999... would give 1,00.
     ConversionCase{"RoundsTheDecimalHalfUp", "1", "ABC", "TRY", DovizAlis, true,
         "1 ABC = 1,01 TRY — TCMB Döviz Alış 1,0050, bülten 28.09.2026 (2026/182)"},
@@ -134,6 +141,14 @@ INSTANTIATE_TEST_SUITE_P(Locales, Convert, testing::Values(
         "1.234,56 USD = 60.370,97 TRY — TCMB Döviz Alış 48,9008, bülten 28.09.2026 (2026/182)"},
     ConversionCase{"EnglishGrouped", "1,234.56", "USD", "TRY", DovizAlis, true,
         "1,234.56 USD = 60,370.97 TRY — TCMB Döviz Alış 48.9008, bülten 28.09.2026 (2026/182)", kEnglish},
+    // Direction marks copied with the amount from right-to-left text are dropped wherever they are.
+    ConversionCase{"RightToLeftMarkBefore", "\u200F1.234,56", "USD", "TRY", DovizAlis, true,
+        "1.234,56 USD = 60.370,97 TRY — TCMB Döviz Alış 48,9008, bülten 28.09.2026 (2026/182)"},
+    ConversionCase{"EmbeddingAndIsolateAround", "\u202B\u20661.234\u200E,56\u2069\u202C", "USD", "TRY", DovizAlis,
+        true, "1.234,56 USD = 60.370,97 TRY — TCMB Döviz Alış 48,9008, bülten 28.09.2026 (2026/182)"},
+    ConversionCase{"OverrideIsNotEchoed", "\u202Eon", "USD", "TRY", DovizAlis, false,
+        "Tutar okunamadı: on (örnek: 1.234,56)"},
+    ConversionCase{"MarksAlone", "\u200F\u200E", "USD", "TRY", DovizAlis, false, "Çevrilecek tutarı yazın."},
     ConversionCase{"EnglishFractionOnly", ".5", "EUR", "TRY", DovizAlis, true,
         "0.5 EUR = 28.56 TRY — TCMB Döviz Alış 57.1234, bülten 28.09.2026 (2026/182)", kEnglish},
     // A dot in tr_TR groups: "1234.56" and "1.2" are not amounts there, never 123456 or 12.

@@ -43,6 +43,7 @@ TEST(RatesJson, ReadsBackAsTheDocument)
         RatesDocument document;
         QJsonValue tarih;
         QJsonValue bultenNo;
+        bool keptCopy;
     };
     const Case cases[] = {
         {"rows",
@@ -50,13 +51,15 @@ TEST(RatesJson, ReadsBackAsTheDocument)
           {row("USD", 1, "ABD DOLARI", 48.9008, 48.9889), row("JPY", 100, kAwkwardName, 0.1 + 0.2, 1e-7),
            row("X\"Y", 1, "", std::numeric_limits<double>::infinity(), std::monostate{})}},
          QStringLiteral("2026-09-28"),
-         QStringLiteral("2026/182")},
-        {"no rows, no bulletin", {{"", ""}, {}}, QJsonValue::Null, QJsonValue::Null},
-        {"a day that does not read", {{"31.02.2026", "2026/1"}, {}}, QJsonValue::Null, QStringLiteral("2026/1")},
+         QStringLiteral("2026/182"),
+         false},
+        {"no rows, no bulletin, kept", {{"", ""}, {}}, QJsonValue::Null, QJsonValue::Null, true},
+        {"a day that does not read", {{"31.02.2026", "2026/1"}, {}}, QJsonValue::Null, QStringLiteral("2026/1"),
+         false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const QByteArray json = ratesJson(c.document);
+        const QByteArray json = ratesJson(c.document, c.keptCopy);
         EXPECT_TRUE(json.endsWith('\n'));
         QJsonParseError error{};
         const QJsonDocument parsed = QJsonDocument::fromJson(json, &error);
@@ -64,6 +67,7 @@ TEST(RatesJson, ReadsBackAsTheDocument)
         const QJsonObject object = parsed.object();
         EXPECT_EQ(object.value(u"Tarih"), c.tarih);
         EXPECT_EQ(object.value(u"BultenNo"), c.bultenNo);
+        EXPECT_EQ(object.value(u"KayitliKopya"), QJsonValue(c.keptCopy));
         const QJsonArray currencies = object.value(u"Kurlar").toArray();
         ASSERT_EQ(static_cast<std::size_t>(currencies.size()), c.document.rows.size());
         for (std::size_t r = 0; r < c.document.rows.size(); ++r) {
@@ -82,6 +86,40 @@ TEST(RatesJson, ReadsBackAsTheDocument)
                     EXPECT_TRUE(got.isNull()) << column.fieldName << " is no null";
             }
         }
+    }
+}
+
+// What would act on a terminal or turn the text's direction never stands raw in the JSON: it is
+// escaped, and reads back as it was; a name longer than the grid's column is cut as the grid cuts
+// it, never inside a character.
+TEST(RatesJson, EscapesControlsAndCutsNamesAsTheGrid)
+{
+    struct Case
+    {
+        const char *what;
+        std::string name;
+        QString readBack;
+    };
+    const std::string longName = std::string(99, 'A') + "ĞÜ" + std::string(20, 'B');
+    const Case cases[] = {
+        {"escape, C1, DEL", "A\x1b[31mB\u0085C\x7f", QStringLiteral("A\u001b[31mB\u0085C\u007f")},
+        {"bidi override and isolate", "\u202eRALOD\u2066X\u2069\u200f",
+         QStringLiteral("\u202eRALOD\u2066X\u2069\u200f")},
+        {"cut at 100 characters", longName, QString::fromStdString(std::string(99, 'A') + "Ğ")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray json = ratesJson({{"28.09.2026", "2026/182"}, {row("USD", 1, c.name, 1.0, 2.0)}}, false);
+        for (const char byte : json) {
+            const auto b = static_cast<unsigned char>(byte);
+            EXPECT_FALSE(b < 0x20 && b != '\n') << "a raw control byte " << int{b};
+            EXPECT_NE(b, 0x7F);
+        }
+        for (const char16_t c16 : {u'\u0085', u'\u202e', u'\u2066', u'\u2069', u'\u200f'})
+            EXPECT_FALSE(QString::fromUtf8(json).contains(QChar(c16))) << "a raw U+" << std::hex << int{c16};
+        const QJsonDocument parsed = QJsonDocument::fromJson(json);
+        EXPECT_EQ(parsed.object().value(u"Kurlar").toArray().at(0).toObject().value(u"DovizCinsi").toString(),
+                  c.readBack);
     }
 }
 

@@ -7,20 +7,28 @@
 // never raise a message, never move the focus and only ever bring a newer bulletin; and the
 // look made when the machine wakes up or its network comes back, told over D-Bus. The D-Bus case
 // runs only on a private bus (its own CTest entry starts one) and is skipped elsewhere.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QtTest>
 
@@ -105,6 +113,36 @@ void waitForBus(const QDBusConnection &bus)
         u"org.freedesktop.DBus"_qs, u"/org/freedesktop/DBus"_qs, u"org.freedesktop.DBus"_qs, u"GetId"_qs));
     QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
 }
+
+// A Unix socket that takes every connection (the system's backlog does) and never reads nor
+// writes: a bus that hangs.
+class SilentServer
+{
+public:
+    explicit SilentServer(const QString &path) : m_fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0))
+    {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray name = QFile::encodeName(path);
+        if (m_fd < 0 || static_cast<std::size_t>(name.size()) >= sizeof address.sun_path)
+            return;
+        std::copy(name.begin(), name.end(), address.sun_path);
+        m_listening = ::bind(m_fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0 &&
+                      ::listen(m_fd, 16) == 0;
+    }
+    SilentServer(const SilentServer &) = delete;
+    SilentServer &operator=(const SilentServer &) = delete;
+    ~SilentServer()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    bool listening() const { return m_listening; }
+
+private:
+    int m_fd;
+    bool m_listening = false;
+};
 
 } // namespace
 
@@ -389,44 +427,93 @@ private slots:
     }
 
     // The look made at a wake-up, over D-Bus: logind's PrepareForSleep(false) and NetworkManager
-    // coming back to a connected state; going to sleep, losing the network and a signal from
-    // elsewhere ask for nothing. Without a bus the watch stays silent.
+    // coming back to a connected state; going to sleep, losing the network, a signal from
+    // elsewhere and one from a connection that does not own the service's name ask for nothing,
+    // and a wake-up is told at most once a minute. Without a bus the watch stays silent.
     void wakeWatch()
     {
         {
             QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
             WakeWatch none(QDBusConnection(u"no such bus"_qs), nullptr);
+            QTRY_VERIFY(none.state() == WakeWatch::State::NoBus);
         }
         if (!qEnvironmentVariableIsSet("SELVORAN_TEST_PRIVATE_BUS"))
             QSKIP("Needs a private D-Bus session: run through its CTest entry (dbus-run-session)");
         const QDBusConnection bus = QDBusConnection::sessionBus();
         QVERIFY(bus.isConnected());
-        const QDBusConnection sender = QDBusConnection::connectToBus(QDBusConnection::SessionBus, u"sender"_qs);
-        QVERIFY(sender.isConnected());
-        const auto sleep = [&](bool goingToSleep) {
-            sendSignal(sender, u"/org/freedesktop/login1"_qs, u"org.freedesktop.login1.Manager"_qs,
+        // logind and NetworkManager, as far as the bus knows: the owner of their names.
+        QDBusConnection services = QDBusConnection::connectToBus(QDBusConnection::SessionBus, u"services"_qs);
+        QVERIFY(services.isConnected());
+        QVERIFY(services.registerService(u"org.freedesktop.login1"_qs));
+        QVERIFY(services.registerService(u"org.freedesktop.NetworkManager"_qs));
+        // Anyone else on the bus, sending the same signals.
+        QDBusConnection stranger = QDBusConnection::connectToBus(QDBusConnection::SessionBus, u"stranger"_qs);
+        QVERIFY(stranger.isConnected());
+        const auto sleep = [](const QDBusConnection &from, bool goingToSleep) {
+            sendSignal(from, u"/org/freedesktop/login1"_qs, u"org.freedesktop.login1.Manager"_qs,
                        u"PrepareForSleep"_qs, goingToSleep);
         };
-        const auto network = [&](unsigned state, const QString &path = u"/org/freedesktop/NetworkManager"_qs) {
-            sendSignal(sender, path, u"org.freedesktop.NetworkManager"_qs, u"StateChanged"_qs, state);
+        const auto network = [](const QDBusConnection &from, unsigned state,
+                                const QString &path = u"/org/freedesktop/NetworkManager"_qs) {
+            sendSignal(from, path, u"org.freedesktop.NetworkManager"_qs, u"StateChanged"_qs, state);
         };
 
-        WakeWatch watch(bus, nullptr);
+        // The bus is found the way the program finds the system bus: its address answers first.
+        WakeWatch watch(WakeWatch::sessionBus(), nullptr);
+        auto clock = std::chrono::steady_clock::now();
+        watch.setClock([&clock] { return clock; });
+        const auto aMinuteLater = [&clock] { clock += WakeWatch::kQuietInterval; };
         QSignalSpy woke(&watch, &WakeWatch::wokeUp);
+        // What was sent has reached the watch and been handled, and no more was told.
+        const auto toldSoFar = [&](qsizetype told) {
+            waitForBus(stranger);
+            waitForBus(services);
+            QTest::qWait(100);
+            QCOMPARE(woke.size(), told);
+        };
+        QTRY_VERIFY(watch.state() == WakeWatch::State::Listening);
         waitForBus(bus);
-        sleep(true);
-        sleep(false);
+        // Whatever a stranger sends asks for nothing; what the owner sends asks at once.
+        sleep(stranger, false);
+        network(stranger, WakeWatch::kConnectedGlobal);
+        toldSoFar(0);
+        sleep(services, true);
+        sleep(services, false);
         QTRY_COMPARE(woke.size(), 1);
-        network(WakeWatch::kConnectedGlobal);
+        aMinuteLater();
+        network(services, WakeWatch::kConnectedGlobal);
         QTRY_COMPARE(woke.size(), 2);
-        network(WakeWatch::kConnectedGlobal); // still connected: nothing came back
-        network(20);                          // disconnected
-        network(60);                          // a local network, no internet
-        network(WakeWatch::kConnectedGlobal, u"/org/freedesktop/Elsewhere"_qs);
-        sleep(false);
+        aMinuteLater();
+        network(services, WakeWatch::kConnectedGlobal); // still connected: nothing came back
+        network(services, 20);                          // disconnected
+        network(services, 60);                          // a local network, no internet
+        network(services, WakeWatch::kConnectedGlobal, u"/org/freedesktop/Elsewhere"_qs);
+        network(stranger, 20);                          // no word of NetworkManager's
+        network(stranger, WakeWatch::kConnectedGlobal); // nor this
+        sleep(stranger, false);
+        toldSoFar(2);
+        sleep(services, false);
         QTRY_COMPARE(woke.size(), 3);
-        network(WakeWatch::kConnectedGlobal);
+        // Within the minute, a wake-up or a return of the network is not told again.
+        network(services, WakeWatch::kConnectedGlobal);
+        sleep(services, false);
+        toldSoFar(3);
+        aMinuteLater();
+        sleep(services, false);
         QTRY_COMPARE(woke.size(), 4);
+        // When logind's name changes hands, its new owner is heard, the old one no more.
+        services.unregisterService(u"org.freedesktop.login1"_qs);
+        QVERIFY(stranger.registerService(u"org.freedesktop.login1"_qs));
+        waitForBus(stranger);
+        waitForBus(bus);
+        aMinuteLater();
+        sleep(services, false);
+        toldSoFar(4);
+        sleep(stranger, false);
+        QTRY_COMPARE(woke.size(), 5);
+        stranger.unregisterService(u"org.freedesktop.login1"_qs);
+        QVERIFY(services.registerService(u"org.freedesktop.login1"_qs));
+        waitForBus(services);
 
         // The window listening on the bus looks at once when told, whatever the time.
         m_bank->publish(bulletinOf(QDate(2026, 9, 25), "2026/180", "41.0"));
@@ -434,13 +521,84 @@ private slots:
         auto form = bankForm();
         start(*form);
         form->watchWakeUps(bus);
+        auto *formWatch = form->findChild<WakeWatch *>();
+        QVERIFY(formWatch);
+        QTRY_VERIFY(formWatch->state() == WakeWatch::State::Listening);
         waitForBus(bus);
         m_bank->publish(bulletinOf(QDate(2026, 9, 28), "2026/182", "42.0"));
-        sleep(false);
+        sleep(services, false);
         QTRY_COMPARE(m_bank->requests(), std::size_t{2});
         waitForRuns(*form);
         QCOMPARE(form->LabelBulletin->text(), u"Bülten: 28.09.2026 (2026/182)"_qs);
         QCOMPARE(m_shown.texts(), QStringList());
+    }
+
+    // A system bus that takes the connection and then says nothing, one that is not there and one
+    // the watch cannot reach: the thread of the watch's owner keeps running its events (a 10 ms
+    // timer is never late by more than a fraction of the time the watch gives the bus), the watch
+    // gives up within its limit, and a watch that goes while the bus keeps it waiting goes at once.
+    void wakeWatchOnABusThatDoesNotAnswer_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("silent"); // the address leads to the silent server
+        QTest::newRow("accepts and stays silent") << QString() << true;
+        QTest::newRow("no socket") << u"unix:path=/nonexistent/selvoran-bus"_qs << false;
+        QTest::newRow("unreachable transport") << u"tcp:host=127.0.0.1,port=9"_qs << false;
+        QTest::newRow("empty") << u";"_qs << false;
+    }
+    void wakeWatchOnABusThatDoesNotAnswer()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, silent);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const SilentServer server(folder.filePath(u"bus"_qs));
+        QVERIFY(server.listening());
+        if (silent)
+            address = u"unix:path="_qs + folder.filePath(u"bus"_qs);
+        const QByteArray saved = qgetenv("DBUS_SYSTEM_BUS_ADDRESS");
+        const auto restore = qScopeGuard([&saved] { qputenv("DBUS_SYSTEM_BUS_ADDRESS", saved); });
+        qputenv("DBUS_SYSTEM_BUS_ADDRESS", address.toUtf8());
+
+        const auto latest = [](std::chrono::milliseconds span, const std::function<bool()> &done) {
+            // The worst lateness of a 10 ms timer over `span` or until `done`.
+            QElapsedTimer clock;
+            clock.start();
+            qint64 last = 0;
+            qint64 worst = 0;
+            QTimer tick;
+            QObject::connect(&tick, &QTimer::timeout, [&] {
+                worst = std::max(worst, clock.elapsed() - last - 10);
+                last = clock.elapsed();
+            });
+            tick.start(10);
+            while (clock.elapsed() < span.count() && !done())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+            return std::max(worst, clock.elapsed() - last - 10);
+        };
+        const qint64 bound = WakeWatch::kBusTimeout.count() / 6;
+
+        QObject owner;
+        auto *watch = new WakeWatch(WakeWatch::systemBus(), &owner); // owned by `owner`
+        QSignalSpy woke(watch, &WakeWatch::wokeUp);
+        QElapsedTimer waited;
+        waited.start();
+        const qint64 lateness = latest(WakeWatch::kBusTimeout * 2,
+                                       [watch] { return watch->state() != WakeWatch::State::Opening; });
+        QVERIFY2(lateness < bound, qPrintable(u"the owner's thread was held %1 ms"_qs.arg(lateness)));
+        QCOMPARE(watch->state(), WakeWatch::State::NoBus);
+        QVERIFY2(waited.elapsed() < WakeWatch::kBusTimeout.count() + 1000, qPrintable(QString::number(waited.elapsed())));
+        QCOMPARE(woke.size(), 0);
+
+        // Gone while the bus keeps it waiting: the owner is not held, and nothing comes after.
+        auto leavingOwner = std::make_unique<QObject>();
+        new WakeWatch(WakeWatch::systemBus(), leavingOwner.get()); // owned by `leavingOwner`
+        QTest::qWait(100);
+        QElapsedTimer going;
+        going.start();
+        leavingOwner.reset();
+        QVERIFY2(going.elapsed() < bound, qPrintable(u"going took %1 ms"_qs.arg(going.elapsed())));
+        QVERIFY(latest(std::chrono::milliseconds(300), [] { return false; }) < bound);
     }
 };
 

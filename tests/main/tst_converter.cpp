@@ -132,6 +132,10 @@ private slots:
         QTest::keyClicks(converter->amountBox, u"1.000"_qs);
         const QString line = u"1.000 JPY = 310,52 TRY — TCMB Döviz Alış 31,0524 (100 JPY), bülten 28.09.2026 (2026/182)"_qs;
         QCOMPARE(converter->resultLine(), line);
+        // An amount pasted from right-to-left text brings a direction mark along: the same line.
+        converter->amountBox->selectAll();
+        converter->amountBox->insert(u"\u200F1.000"_qs); // as a paste puts it in
+        QCOMPARE(converter->resultLine(), line);
         QGuiApplication::clipboard()->clear();
         QVERIFY(converter->copyButton->isEnabled());
         QTest::mouseClick(converter->copyButton, Qt::LeftButton);

@@ -14,6 +14,7 @@
 
 #include "platform/text/ascii.h"
 #include "platform/text/codepage.h"
+#include "platform/text/controls.h"
 #include "platform/text/conversions.h"
 #include "platform/text/formatsettings.h"
 
@@ -238,6 +239,33 @@ TEST(Ascii, ComparesWithoutLetterCaseOfAToZOnly)
     EXPECT_TRUE(startsWithNoCase("http/1.1 200 OK", "HTTP/"));
     EXPECT_FALSE(startsWithNoCase("Set-Cookie", "Set-Cookie:"));
     EXPECT_FALSE(startsWithNoCase("Locat\xC4\xB1on:", "location:"));
+}
+
+// Dropped: what a terminal obeys (C0 but tab and line breaks, DEL, C1) and every direction
+// control; kept: the characters next to each range, Turkish letters and characters beyond the
+// Basic Multilingual Plane. withoutBidiControls drops the direction controls alone.
+TEST(Controls, DropsWhatActsOnATerminalOrTurnsTheText)
+{
+    using namespace std::literals;
+    struct Case
+    {
+        std::u16string_view text, withoutControls, withoutBidi;
+    } const cases[] = {
+        {u"a\u0000\u0001\u001b[2Jb"sv, u"a[2Jb", u"a\u0000\u0001\u001b[2Jb"sv},
+        {u"\t\n\r \u001f", u"\t\n\r ", u"\t\n\r \u001f"},
+        {u"~\u007f\u0080\u0085\u009b\u009f\u00a0İ", u"~\u00a0İ", u"~\u007f\u0080\u0085\u009b\u009f\u00a0İ"},
+        {u"\u200d\u200e\u200f\u2010", u"\u200d\u2010", u"\u200d\u2010"},
+        {u"\u2029\u202a\u202e\u202f", u"\u2029\u202f", u"\u2029\u202f"},
+        {u"\u2065\u2066\u2069\u206a\u061c", u"\u2065\u206a", u"\u2065\u206a"},
+        {u"1.234,56\u200f😀", u"1.234,56😀", u"1.234,56😀"},
+    };
+    for (const Case &c : cases) {
+        const auto qstring = [](std::u16string_view v) { return QStringView(v.data(), v.size()).toString(); };
+        const QString text = qstring(c.text);
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_EQ(withoutControls(text), qstring(c.withoutControls));
+        EXPECT_EQ(withoutBidiControls(text), qstring(c.withoutBidi));
+    }
 }
 
 } // namespace
