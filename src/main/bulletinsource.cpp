@@ -37,19 +37,18 @@ struct StoreReaderPool : BoundedPool
     StoreReaderPool() : BoundedPool(1) {}
 };
 
-Q_GLOBAL_STATIC(ExchangePool, theExchangePool)
-Q_GLOBAL_STATIC(StoreReaderPool, theStoreReaderPool)
-
 } // namespace
 
 QThreadPool &exchangePool()
 {
-    return *theExchangePool();
+    static ExchangePool pool;
+    return pool;
 }
 
 QThreadPool &storeReaderPool()
 {
-    return *theStoreReaderPool();
+    static StoreReaderPool pool;
+    return pool;
 }
 
 void waitForAsks()
