@@ -10,8 +10,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "main/ratereader.h"
-#include "main/ratetable.h"
+#include "rates/ratereader.h"
+#include "rates/ratetable.h"
 #include "platform/core/exception.h"
 #include "platform/text/codepage.h"
 #include "platform/text/formatsettings.h"

@@ -19,9 +19,9 @@
 
 #include "app/startup.h"
 #include "internet/internet.h"
-#include "main/bulletinkeeper.h"
-#include "main/historychart.h"
-#include "main/historywindow.h"
+#include "bulletins/bulletinkeeper.h"
+#include "history/historychart.h"
+#include "history/historywindow.h"
 #include "platform/net/net.h"
 #include "platform/text/formatsettings.h"
 #include "support/archiveserver.h"

@@ -16,8 +16,8 @@
 #include <libxml/xpath.h>
 #include <sys/resource.h>
 
-#include "main/ratereader.h"
-#include "main/ratetable.h"
+#include "rates/ratereader.h"
+#include "rates/ratetable.h"
 
 namespace {
 

@@ -20,9 +20,9 @@
 #include "app/printrates.h"
 #include "app/quitonsignal.h"
 #include "app/startup.h"
-#include "main/bulletinsource.h"
+#include "bulletins/bulletinsource.h"
 #include "main/mainunit.h"
-#include "main/wakewatch.h"
+#include "refresh/wakewatch.h"
 #include "platform/net/net.h"
 #include "platform/ui/firstpaint.h"
 

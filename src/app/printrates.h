@@ -14,8 +14,8 @@
 #include <QByteArray>
 
 #include "app/commandline.h"
-#include "main/bulletinlabel.h"
-#include "main/ratereader.h"
+#include "rates/bulletinlabel.h"
+#include "rates/ratereader.h"
 
 /// The exit statuses of a print run.
 enum PrintStatus : int

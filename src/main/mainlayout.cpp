@@ -14,9 +14,9 @@
 #include <QTimer>
 #include <QUrl>
 
-#include "main/ratesaddress.h"
-#include "main/windowfont.h"
-#include "main/windowlook.h"
+#include "rates/ratesaddress.h"
+#include "window/windowfont.h"
+#include "window/windowlook.h"
 #include "platform/ui/dbgrid.h"
 #include "platform/ui/dbnavigator.h"
 #include "platform/ui/linklabel.h"

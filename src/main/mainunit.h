@@ -38,12 +38,12 @@
 
 #include <QWidget>
 
-#include "main/bulletinlabel.h"
-#include "main/bulletinrefresh.h"
-#include "main/bulletinwalk.h"
-#include "main/fetchcontroller.h"
-#include "main/fetchentry.h"
-#include "main/ratereader.h"
+#include "rates/bulletinlabel.h"
+#include "refresh/bulletinrefresh.h"
+#include "bulletins/bulletinwalk.h"
+#include "window/fetchcontroller.h"
+#include "window/fetchentry.h"
+#include "rates/ratereader.h"
 #include "platform/data/table.h"
 #include "platform/text/formatsettings.h"
 #include "platform/ui/datasource.h"

@@ -10,8 +10,8 @@
 #include <QStandardPaths>
 #include <QStringList>
 
-#include "main/rateexport.h"
-#include "main/ratesave.h"
+#include "export/rateexport.h"
+#include "export/ratesave.h"
 
 namespace {
 

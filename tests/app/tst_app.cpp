@@ -22,7 +22,7 @@
 #include "app/printrates.h"
 #include "app/startup.h"
 #include "main/mainunit.h"
-#include "main/windowfont.h"
+#include "window/windowfont.h"
 #include "platform/ui/dbgrid.h"
 #include "platform/ui/firstpaint.h"
 #include "support/fixtures.h"

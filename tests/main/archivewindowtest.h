@@ -17,7 +17,7 @@
 #include <QtTest>
 
 #include "main/mainunit.h"
-#include "main/ratesaddress.h"
+#include "rates/ratesaddress.h"
 #include "platform/net/net.h"
 #include "support/certificates.h"
 #include "support/httpserver.h"

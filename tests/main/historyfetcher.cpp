@@ -17,9 +17,9 @@
 #include <QTimer>
 
 #include "internet/internet.h"
-#include "main/bulletinkeeper.h"
-#include "main/bulletinstore.h"
-#include "main/historyfetch.h"
+#include "bulletins/bulletinkeeper.h"
+#include "bulletins/bulletinstore.h"
+#include "bulletins/historyfetch.h"
 #include "platform/net/net.h"
 #include "support/networkenvironment.h"
 

@@ -10,8 +10,8 @@
 #include <QDate>
 #include <QString>
 
-#include "main/bulletindate.h"
-#include "main/ratesaddress.h"
+#include "rates/bulletindate.h"
+#include "rates/ratesaddress.h"
 
 void PrintTo(const QString &text, std::ostream *os)
 {

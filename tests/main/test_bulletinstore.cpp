@@ -20,10 +20,10 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-#include "main/bulletinkeeper.h"
-#include "main/bulletinstore.h"
-#include "main/legacycache.h"
-#include "main/ratereader.h"
+#include "bulletins/bulletinkeeper.h"
+#include "bulletins/bulletinstore.h"
+#include "bulletins/legacycache.h"
+#include "rates/ratereader.h"
 #include "platform/sql/database.h"
 #include "platform/text/formatsettings.h"
 #include "support/files.h"

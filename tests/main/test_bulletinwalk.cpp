@@ -13,10 +13,10 @@
 
 #include <QDate>
 
-#include "main/bulletinsource.h"
-#include "main/bulletinwalk.h"
-#include "main/keptrates.h"
-#include "main/ratesaddress.h"
+#include "bulletins/bulletinsource.h"
+#include "bulletins/bulletinwalk.h"
+#include "bulletins/keptrates.h"
+#include "rates/ratesaddress.h"
 
 void PrintTo(const QDate &date, std::ostream *os)
 {

@@ -12,10 +12,10 @@
 #include <QLocale>
 #include <QString>
 
-#include "main/conversion.h"
-#include "main/decimal.h"
-#include "main/ratereader.h"
-#include "main/ratetable.h"
+#include "rates/conversion.h"
+#include "rates/decimal.h"
+#include "rates/ratereader.h"
+#include "rates/ratetable.h"
 #include "platform/data/table.h"
 
 void PrintTo(const QString &text, std::ostream *os)

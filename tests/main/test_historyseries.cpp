@@ -10,7 +10,7 @@
 
 #include <QLocale>
 
-#include "main/historyseries.h"
+#include "history/historyseries.h"
 
 using platform::data::Value;
 

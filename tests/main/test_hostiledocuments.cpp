@@ -18,8 +18,8 @@
 
 #include <gtest/gtest.h>
 
-#include "main/ratereader.h"
-#include "main/ratetable.h"
+#include "rates/ratereader.h"
+#include "rates/ratetable.h"
 #include "platform/core/exception.h"
 #include "platform/text/codepage.h"
 #include "support/memory.h"

@@ -21,8 +21,8 @@
 #include <QTemporaryDir>
 
 #include "support/files.h"
-#include "main/legacycache.h"
-#include "main/ratereader.h"
+#include "bulletins/legacycache.h"
+#include "rates/ratereader.h"
 
 void PrintTo(const QString &text, std::ostream *os)
 {

@@ -12,7 +12,7 @@
 #include <QDate>
 #include <QLocale>
 
-#include "main/ratechange.h"
+#include "rates/ratechange.h"
 
 using platform::data::Value;
 

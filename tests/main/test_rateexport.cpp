@@ -20,8 +20,8 @@
 #include <QTemporaryDir>
 
 #include "support/files.h"
-#include "main/rateexport.h"
-#include "main/ratetable.h"
+#include "export/rateexport.h"
+#include "rates/ratetable.h"
 #include "platform/data/table.h"
 
 #include "filesizelimit.h"

@@ -15,8 +15,8 @@
 #include <QStringList>
 #include <QTextBoundaryFinder>
 
-#include "main/rateprint.h"
-#include "main/ratetable.h"
+#include "export/rateprint.h"
+#include "rates/ratetable.h"
 #include "platform/data/table.h"
 
 namespace {

@@ -12,8 +12,8 @@
 
 #include <QLocale>
 
-#include "main/ratereader.h"
-#include "main/ratetable.h"
+#include "rates/ratereader.h"
+#include "rates/ratetable.h"
 #include "platform/core/exception.h"
 #include "support/fixtures.h"
 #include "support/messageof.h"

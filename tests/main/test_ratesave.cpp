@@ -20,11 +20,11 @@
 #include <QLocale>
 #include <QTemporaryDir>
 
-#include "main/rateexport.h"
-#include "main/ratereader.h"
-#include "main/ratesave.h"
-#include "main/ratetable.h"
-#include "main/xlsxexport.h"
+#include "export/rateexport.h"
+#include "rates/ratereader.h"
+#include "export/ratesave.h"
+#include "rates/ratetable.h"
+#include "export/xlsxexport.h"
 #include "platform/data/table.h"
 #include "support/fixtures.h"
 

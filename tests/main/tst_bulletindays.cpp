@@ -22,11 +22,11 @@
 #include <QtTest>
 
 #include "app/startup.h"
-#include "main/bulletinkeeper.h"
-#include "main/bulletinstore.h"
-#include "main/bulletindate.h"
+#include "bulletins/bulletinkeeper.h"
+#include "bulletins/bulletinstore.h"
+#include "rates/bulletindate.h"
 #include "main/mainunit.h"
-#include "main/ratesaddress.h"
+#include "rates/ratesaddress.h"
 #include "platform/net/net.h"
 #include "platform/ui/dbgrid.h"
 #include "platform/ui/errordisplay.h"

@@ -33,11 +33,11 @@
 #include <QtTest>
 
 #include "app/startup.h"
-#include "main/bulletinstore.h"
-#include "main/bulletinrefresh.h"
+#include "bulletins/bulletinstore.h"
+#include "refresh/bulletinrefresh.h"
 #include "main/mainunit.h"
-#include "main/ratesaddress.h"
-#include "main/wakewatch.h"
+#include "rates/ratesaddress.h"
+#include "refresh/wakewatch.h"
 #include "platform/ui/dbgrid.h"
 #include "platform/ui/statuslabel.h"
 #include "support/httpserver.h"

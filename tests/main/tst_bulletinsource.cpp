@@ -20,11 +20,11 @@
 #include <QtTest>
 
 #include "internet/internet.h"
-#include "main/bulletinkeeper.h"
-#include "main/bulletinstore.h"
-#include "main/fetchrun.h"
-#include "main/historyfetch.h"
-#include "main/ratereader.h"
+#include "bulletins/bulletinkeeper.h"
+#include "bulletins/bulletinstore.h"
+#include "bulletins/fetchrun.h"
+#include "bulletins/historyfetch.h"
+#include "rates/ratereader.h"
 #include "platform/net/net.h"
 #include "platform/text/formatsettings.h"
 #include "support/archiveserver.h"

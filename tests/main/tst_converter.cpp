@@ -19,9 +19,9 @@
 #include <QtTest>
 
 #include "app/startup.h"
-#include "main/converterwindow.h"
+#include "converter/converterwindow.h"
 #include "main/mainunit.h"
-#include "main/windowcommands.h"
+#include "window/windowcommands.h"
 #include "platform/ui/dbgrid.h"
 #include "platform/ui/statuslabel.h"
 #include "support/fixtures.h"

@@ -19,7 +19,7 @@
 #include <QtTest>
 
 #include "app/startup.h"
-#include "main/fetchrun.h"
+#include "bulletins/fetchrun.h"
 #include "main/mainunit.h"
 #include "platform/net/net.h"
 #include "support/certificates.h"

@@ -29,7 +29,7 @@
 
 #include "app/startup.h"
 #include "main/mainunit.h"
-#include "main/windowfont.h"
+#include "window/windowfont.h"
 #include "platform/ui/dbgrid.h"
 #include "platform/ui/dbnavigator.h"
 #include "platform/ui/errordisplay.h"

@@ -22,12 +22,12 @@
 #include <QtTest>
 
 #include "app/startup.h"
-#include "main/bulletinkeeper.h"
-#include "main/bulletinstore.h"
-#include "main/changemarks.h"
+#include "bulletins/bulletinkeeper.h"
+#include "bulletins/bulletinstore.h"
+#include "window/changemarks.h"
 #include "main/mainunit.h"
-#include "main/rateexport.h"
-#include "main/ratesaddress.h"
+#include "export/rateexport.h"
+#include "rates/ratesaddress.h"
 #include "platform/net/net.h"
 #include "platform/sql/database.h"
 #include "platform/ui/dbgrid.h"

@@ -28,11 +28,11 @@
 #include <QtTest>
 
 #include "app/startup.h"
-#include "main/datepopup.h"
+#include "window/datepopup.h"
 #include "main/mainunit.h"
-#include "main/ratesaddress.h"
+#include "rates/ratesaddress.h"
 #include "main/savedialog.h"
-#include "main/windowcommands.h"
+#include "window/windowcommands.h"
 #include "platform/ui/dbgrid.h"
 #include "platform/ui/statuslabel.h"
 #include "support/fixtures.h"

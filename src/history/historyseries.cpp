@@ -1,0 +1,109 @@
+// SPDX-FileCopyrightText: Selvoran contributors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "history/historyseries.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
+#include "rates/ratechange.h"
+
+
+
+void HistorySeries::setKept(const std::vector<CurrencyDay> &rows)
+{
+    m_rows.clear();
+    m_failed.clear();
+    for (const CurrencyDay &row : rows)
+        m_rows.insert_or_assign(row.day, row);
+}
+
+void HistorySeries::add(const std::vector<HistoryDay> &days)
+{
+    for (const HistoryDay &day : days) {
+        if (day.outcome == DayOutcome::Failed) {
+            m_failed.insert(day.day);
+            continue;
+        }
+        m_failed.erase(day.day);
+        if (day.row)
+            m_rows.insert_or_assign(day.day, *day.row);
+    }
+}
+
+std::vector<CurrencyDay> HistorySeries::rows() const
+{
+    std::vector<CurrencyDay> newestFirst;
+    newestFirst.reserve(m_rows.size());
+    for (auto it = m_rows.rbegin(); it != m_rows.rend(); ++it)
+        newestFirst.push_back(it->second);
+    return newestFirst;
+}
+
+std::vector<std::vector<HistoryPoint>> HistorySeries::line(RateColumn kind) const
+{
+    std::vector<std::vector<HistoryPoint>> parts;
+    if (m_rows.empty())
+        return parts;
+    const std::size_t index = rateKindIndex(kind);
+    if (index >= kRateKinds.size())
+        return parts;
+    const std::optional<int> newestUnit = unitOf(m_rows.rbegin()->second.unit);
+    auto failed = m_failed.begin();
+    QDate previous;
+    for (const auto &[day, row] : m_rows) {
+        const auto *rate = std::get_if<double>(&row.rates[index]);
+        if (!rate)
+            continue;
+        double value = *rate;
+        const std::optional<int> unit = unitOf(row.unit);
+        if (newestUnit && unit && *unit != *newestUnit)
+            value = value / *unit * *newestUnit;
+        // A failed day since the last point breaks the line.
+        bool gap = parts.empty();
+        while (failed != m_failed.end() && *failed < day) {
+            gap = gap || (previous.isValid() && *failed > previous);
+            ++failed;
+        }
+        if (gap)
+            parts.emplace_back();
+        parts.back().emplace_back(day, value);
+        previous = day;
+    }
+    return parts;
+}
+
+std::optional<HistoryFigures> HistorySeries::figures(RateColumn kind) const
+{
+    std::optional<HistoryFigures> figures;
+    double sum = 0.0;
+    std::size_t count = 0;
+    for (const auto &part : line(kind)) {
+        for (const auto &[day, value] : part) {
+            if (!figures)
+                figures = HistoryFigures{value, value, 0.0, value, value};
+            figures->lowest = std::min(figures->lowest, value);
+            figures->highest = std::max(figures->highest, value);
+            figures->last = value;
+            sum += value;
+            ++count;
+        }
+    }
+    if (figures)
+        figures->average = sum / static_cast<double>(count);
+    return figures;
+}
+
+QString figuresText(const std::optional<HistoryFigures> &figures, const QLocale &locale)
+{
+    if (!figures)
+        return QStringLiteral("Bu aralıkta veri yok");
+    const double change = figures->last - figures->first;
+    QString text = QStringLiteral("En düşük %1 · En yüksek %2 · Ortalama %3 · İlk → son %4")
+                       .arg(rateText(figures->lowest, locale), rateText(figures->highest, locale),
+                            rateText(figures->average, locale), signedRateText(change, locale));
+    if (figures->first != 0.0)
+        text += QStringLiteral(" (%1)").arg(signedPercentText(change / std::fabs(figures->first) * 100.0, locale));
+    return text;
+}

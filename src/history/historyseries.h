@@ -1,0 +1,70 @@
+// SPDX-FileCopyrightText: Selvoran contributors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#pragma once
+
+// A currency's history as the history window holds it, apart from any widget: the days with a
+// bulletin and their rows, the days that could not be fetched, the line of a rate kind with its
+// gaps, and the figures of that line.
+
+#include <map>
+#include <optional>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include <QDate>
+#include <QLocale>
+#include <QString>
+
+#include "bulletins/bulletinstore.h"
+#include "bulletins/historyfetch.h"
+#include "rates/ratetable.h"
+
+/// The kind a history shows first.
+inline constexpr RateColumn kDefaultHistoryKind = DovizSatis;
+
+/// One point of a history's line: a day and the rate that day.
+using HistoryPoint = std::pair<QDate, double>;
+
+/// What a line says over its range.
+struct HistoryFigures
+{
+    double lowest = 0.0;
+    double highest = 0.0;
+    double average = 0.0;
+    double first = 0.0; ///< on the oldest day
+    double last = 0.0;  ///< on the newest day
+};
+
+class HistorySeries
+{
+public:
+    /// Replaces everything with the kept `rows`.
+    void setKept(const std::vector<CurrencyDay> &rows);
+    /// Adds days as they came from the archive.
+    void add(const std::vector<HistoryDay> &days);
+
+    /// The days with the currency's row, newest first.
+    std::vector<CurrencyDay> rows() const;
+    std::size_t rowCount() const { return m_rows.size(); }
+    /// The days that could not be fetched, oldest first.
+    const std::set<QDate> &failedDays() const { return m_failed; }
+
+    /// The line of `kind`, oldest first, cut where a day that could not be fetched lies between
+    /// two points: each part a run of points with nothing missing between them. Rates are taken
+    /// per the unit of the newest day (so a change of unit does not show as a jump); days without
+    /// the rate are left out.
+    std::vector<std::vector<HistoryPoint>> line(RateColumn kind) const;
+    /// The figures of the line of `kind`; none without a point.
+    std::optional<HistoryFigures> figures(RateColumn kind) const;
+
+private:
+    std::map<QDate, CurrencyDay> m_rows;
+    std::set<QDate> m_failed;
+};
+
+/// The figures in one line, the numbers as the grid shows them in `locale`:
+/// "En düşük 48,1234 · En yüksek 49,0000 · Ortalama 48,5000 · İlk → son +0,7766 (+%1,61)";
+/// "Bu aralıkta veri yok" when there are none.
+QString figuresText(const std::optional<HistoryFigures> &figures, const QLocale &locale = QLocale());

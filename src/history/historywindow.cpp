@@ -1,0 +1,436 @@
+// SPDX-FileCopyrightText: Selvoran contributors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "history/historywindow.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QEvent>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLocale>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShortcut>
+#include <QSplitter>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "rates/bulletindate.h"
+#include "history/historychart.h"
+#include "bulletins/historyfetch.h"
+#include "export/rateexport.h"
+#include "rates/ratesaddress.h"
+#include "platform/core/exception.h"
+#include "platform/ui/dbgrid.h"
+#include "platform/ui/errordisplay.h"
+#include "platform/ui/statuslabel.h"
+
+using platform::data::FieldType;
+using platform::ui::guarded;
+
+namespace {
+
+constexpr int kRefreshInterval = 100; // ms between redraws while days arrive
+
+// The range presets' texts, in HistoryRange order.
+const char16_t *const kRangeTexts[] = {u"1 hafta", u"1 ay", u"3 ay", u"1 yıl", u"5 yıl", u"1996'dan bu yana",
+                                       u"Özel aralık"};
+
+// The table's columns: the day, then the unit and the four rates as the main grid has them.
+constexpr RateColumn kTableRates[] = {Birim, DovizAlis, DovizSatis, EfektifAlis, EfektifSatis};
+
+QStringList tableTitles()
+{
+    QStringList titles{QStringLiteral("Tarih")};
+    for (RateColumn column : kTableRates)
+        titles << QString::fromUtf16(kRateColumns[column].title);
+    return titles;
+}
+
+platform::data::Table &defineHistoryTable(platform::data::Table &table)
+{
+    table.addField({"Tarih", FieldType::String, 10, {}});
+    for (RateColumn column : kTableRates) {
+        const RateColumnDef &def = kRateColumns[column];
+        table.addField({def.fieldName, def.type, def.size, def.displayFormat});
+    }
+    table.open();
+    return table;
+}
+
+} // namespace
+
+QDate rangeStart(HistoryRange range, QDate today)
+{
+    switch (range) {
+    case HistoryRange::Week:
+        return today.addDays(-7);
+    case HistoryRange::Month:
+        return today.addMonths(-1);
+    case HistoryRange::ThreeMonths:
+        return today.addMonths(-3);
+    case HistoryRange::Year:
+        return today.addYears(-1);
+    case HistoryRange::FiveYears:
+        return today.addYears(-5);
+    case HistoryRange::SinceFirst:
+        return archiveFirstDay();
+    case HistoryRange::Custom:
+        break;
+    }
+    return {};
+}
+
+HistoryWindow::HistoryWindow(std::string code, const QString &name, FetchSettings settings, QWidget *parent,
+                             HistoryRange range)
+    : QWidget(parent, Qt::Window), m_code(std::move(code)), m_settings(std::move(settings)), m_table("Gecmis"),
+      m_source(defineHistoryTable(m_table))
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    m_refreshTimer = new QTimer(this);
+    m_refreshTimer->setSingleShot(true);
+    m_refreshTimer->setInterval(kRefreshInterval);
+    connect(m_refreshTimer, &QTimer::timeout, this, [this] { guarded([this] { refresh(); }); });
+    choosePath = [](QWidget *owner, const QString &suggested, const QString &filter) {
+        return QFileDialog::getSaveFileName(owner, QStringLiteral("Farklı kaydet"), suggested, filter);
+    };
+    createControls(name);
+    const QDate today = QDate::currentDate();
+    if (range == HistoryRange::Custom)
+        range = HistoryRange::Month;
+    m_choosing = true;
+    RangeBox->setCurrentIndex(static_cast<int>(range));
+    m_choosing = false;
+    showRange(rangeStart(range, today), today);
+}
+
+HistoryWindow::~HistoryWindow()
+{
+    m_fetch.reset(); // its exchanges are broken off, its threads gone
+    HistoryGrid->setDataSource(nullptr);
+}
+
+void HistoryWindow::createControls(const QString &name)
+{
+    setObjectName(QStringLiteral("HistoryWindow"));
+    setWindowTitle(QStringLiteral("Geçmiş — %1 %2").arg(QString::fromStdString(m_code), name));
+    resize(780, 600);
+
+    RangeBox = new QComboBox(this);
+    RangeBox->setObjectName(QStringLiteral("RangeBox"));
+    for (const char16_t *text : kRangeTexts)
+        RangeBox->addItem(QString::fromUtf16(text));
+    auto *rangeLabel = new QLabel(QStringLiteral("Aralık"), this);
+    rangeLabel->setBuddy(RangeBox);
+
+    const QDate today = QDate::currentDate();
+    const auto dateEdit = [this, today](const char *objectName, const QString &label) {
+        auto *edit = new QDateEdit(this);
+        edit->setObjectName(QLatin1String(objectName));
+        edit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+        edit->setCalendarPopup(true);
+        edit->setDateRange(archiveFirstDay(), today);
+        edit->setAccessibleName(label);
+        return edit;
+    };
+    StartEdit = dateEdit("StartEdit", QStringLiteral("Başlangıç"));
+    EndEdit = dateEdit("EndEdit", QStringLiteral("Bitiş"));
+    auto *startLabel = new QLabel(QStringLiteral("Başlangıç"), this);
+    startLabel->setBuddy(StartEdit);
+    auto *endLabel = new QLabel(QStringLiteral("Bitiş"), this);
+    endLabel->setBuddy(EndEdit);
+
+    KindBox = new QComboBox(this);
+    KindBox->setObjectName(QStringLiteral("KindBox"));
+    for (RateColumn kind : kRateKinds)
+        KindBox->addItem(QString::fromUtf16(kRateColumns[kind].title), static_cast<int>(kind));
+    KindBox->setCurrentIndex(KindBox->findData(static_cast<int>(kDefaultHistoryKind)));
+    auto *kindLabel = new QLabel(QStringLiteral("Kur"), this);
+    kindLabel->setBuddy(KindBox);
+
+    Chart = new HistoryChart(this);
+    HistoryGrid = new platform::ui::DBGrid(this);
+    HistoryGrid->setObjectName(QStringLiteral("HistoryGrid"));
+    HistoryGrid->setAccessibleName(QStringLiteral("Geçmiş tablosu"));
+    HistoryGrid->setDataSource(&m_source);
+    const QStringList titles = tableTitles();
+    for (int column = 0; column < titles.size(); ++column)
+        m_source.setColumnTitle(column, titles[column]);
+    HistoryGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    auto *split = new QSplitter(Qt::Vertical, this);
+    split->addWidget(Chart);
+    split->addWidget(HistoryGrid);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 2);
+    split->setChildrenCollapsible(false);
+
+    FiguresLabel = new platform::ui::StatusLabel(this);
+    FiguresLabel->setObjectName(QStringLiteral("FiguresLabel"));
+    FiguresLabel->setPurpose(QStringLiteral("Aralığın rakamları"));
+    // Read as text: Tab reaches it (the flags alone would leave it to a click), and a screen
+    // reader reads what it holds.
+    FiguresLabel->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
+    FiguresLabel->setFocusPolicy(Qt::StrongFocus);
+
+    FetchProgress = new QProgressBar(this);
+    FetchProgress->setObjectName(QStringLiteral("FetchProgress"));
+    FetchProgress->setAccessibleName(QStringLiteral("Alınan günler"));
+    FetchProgress->hide();
+    HistoryStatus = new platform::ui::StatusLabel(this);
+    HistoryStatus->setObjectName(QStringLiteral("HistoryStatus"));
+    HistoryStatus->setPurpose(QStringLiteral("Günlerin alınması"));
+
+    const auto button = [this](const char *objectName, const QString &text) {
+        auto *b = new QPushButton(text, this);
+        b->setObjectName(QLatin1String(objectName));
+        b->setAutoDefault(false);
+        return b;
+    };
+    CopyButton = button("CopyButton", QStringLiteral("Kopyala"));
+    CsvButton = button("CsvButton", QStringLiteral("CSV olarak kaydet…"));
+    PngButton = button("PngButton", QStringLiteral("Grafiği PNG olarak kaydet…"));
+
+    auto *choices = new QHBoxLayout;
+    for (QWidget *w : std::initializer_list<QWidget *>{rangeLabel, RangeBox, startLabel, StartEdit, endLabel, EndEdit,
+                                                       kindLabel, KindBox})
+        choices->addWidget(w);
+    choices->addStretch(1);
+    auto *state = new QHBoxLayout;
+    state->addWidget(FetchProgress);
+    state->addWidget(HistoryStatus, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    for (QWidget *w : {CopyButton, CsvButton, PngButton})
+        buttons->addWidget(w);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(choices);
+    layout->addWidget(split, 1);
+    layout->addWidget(FiguresLabel);
+    layout->addLayout(state);
+    layout->addLayout(buttons);
+
+    setTabOrder(RangeBox, StartEdit);
+    setTabOrder(StartEdit, EndEdit);
+    setTabOrder(EndEdit, KindBox);
+    setTabOrder(KindBox, HistoryGrid);
+    setTabOrder(HistoryGrid, FiguresLabel);
+    setTabOrder(FiguresLabel, CopyButton);
+    setTabOrder(CopyButton, CsvButton);
+    setTabOrder(CsvButton, PngButton);
+
+    connect(RangeBox, &QComboBox::activated, this, [this](int index) { guarded([this, index] { rangeChosen(index); }); });
+    // Leaving a date box ends its editing too: only a changed day makes a new range.
+    const auto datesEdited = [this] {
+        if (m_choosing || (StartEdit->date() == m_from && EndEdit->date() == m_to))
+            return;
+        guarded([this] {
+            m_choosing = true;
+            RangeBox->setCurrentIndex(static_cast<int>(HistoryRange::Custom));
+            m_choosing = false;
+            showRange(StartEdit->date(), EndEdit->date());
+        });
+    };
+    connect(StartEdit, &QDateEdit::editingFinished, this, datesEdited);
+    connect(EndEdit, &QDateEdit::editingFinished, this, datesEdited);
+    connect(KindBox, &QComboBox::currentIndexChanged, this, [this] { guarded([this] { refresh(); }); });
+    connect(CopyButton, &QPushButton::clicked, this, [this] { guarded([this] { copyTable(); }); });
+    connect(CsvButton, &QPushButton::clicked, this, [this] { guarded([this] { saveCsv(); }); });
+    connect(PngButton, &QPushButton::clicked, this, [this] { guarded([this] { savePng(); }); });
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, &HistoryWindow::stopFetching);
+}
+
+RateColumn HistoryWindow::kind() const
+{
+    return static_cast<RateColumn>(KindBox->currentData().toInt());
+}
+
+bool HistoryWindow::fetching() const
+{
+    return m_fetch && m_fetch->underWay();
+}
+
+void HistoryWindow::rangeChosen(int index)
+{
+    const auto range = static_cast<HistoryRange>(index);
+    if (range == HistoryRange::Custom)
+        return; // the dates stay as they are, for the user to change
+    const QDate today = QDate::currentDate();
+    showRange(rangeStart(range, today), today);
+}
+
+void HistoryWindow::showRange(QDate from, QDate to)
+{
+    const QDate first = archiveFirstDay();
+    const QDate today = QDate::currentDate();
+    from = std::clamp(from, first, today);
+    to = std::clamp(to, first, today);
+    if (to < from)
+        std::swap(from, to);
+    m_from = from;
+    m_to = to;
+    m_choosing = true;
+    StartEdit->setDate(from);
+    EndEdit->setDate(to);
+    m_choosing = false;
+    load();
+}
+
+void HistoryWindow::load()
+{
+    m_fetch.reset();
+    m_series = HistorySeries();
+    HistoryStatus->setText(QString());
+    FetchProgress->hide();
+    refresh();
+    m_fetch = std::make_unique<HistoryFetch>(m_code, m_from, m_to, m_settings);
+    connect(m_fetch.get(), &HistoryFetch::loaded, this, [this](const std::vector<CurrencyDay> &rows, int toAsk) {
+        guarded([&] { loaded(rows, toAsk); });
+    });
+    connect(m_fetch.get(), &HistoryFetch::arrived, this,
+            [this](const std::vector<HistoryDay> &days) { guarded([&] { arrived(days); }); });
+    connect(m_fetch.get(), &HistoryFetch::finished, this, [this] { guarded([this] { finished(); }); });
+    m_fetch->start();
+}
+
+void HistoryWindow::loaded(const std::vector<CurrencyDay> &rows, int toAsk)
+{
+    m_series.setKept(rows);
+    refresh();
+    if (toAsk > 0) {
+        FetchProgress->setRange(0, toAsk);
+        showProgress();
+        FetchProgress->show();
+    }
+}
+
+void HistoryWindow::arrived(const std::vector<HistoryDay> &days)
+{
+    m_series.add(days);
+    showProgress();
+    if (!m_refreshTimer->isActive())
+        m_refreshTimer->start();
+}
+
+void HistoryWindow::finished()
+{
+    m_refreshTimer->stop();
+    refresh();
+    FetchProgress->hide();
+    const int failed = m_fetch->failed();
+    if (failed > 0)
+        HistoryStatus->setText(
+            QStringLiteral("%1 gün alınamadı; bir dahaki açılışta yeniden denenecek.").arg(QLocale().toString(failed)));
+    emit settled();
+}
+
+void HistoryWindow::stopFetching()
+{
+    if (!fetching())
+        return;
+    // The days that came before Esc are shown, and counted in the line below.
+    m_fetch->deliverPending();
+    if (!fetching())
+        return; // they were the last: the fetch ended as it does
+    m_fetch->cancel();
+    m_refreshTimer->stop();
+    refresh();
+    FetchProgress->hide();
+    const QLocale locale;
+    HistoryStatus->setText(QStringLiteral("Durduruldu: %1 / %2 gün alındı.")
+                               .arg(locale.toString(m_fetch->done()), locale.toString(m_fetch->total())));
+}
+
+void HistoryWindow::showProgress()
+{
+    if (!m_fetch)
+        return;
+    const QLocale locale;
+    FetchProgress->setValue(m_fetch->done());
+    FetchProgress->setFormat(QStringLiteral("%1 / %2 gün").arg(locale.toString(m_fetch->done()),
+                                                                locale.toString(m_fetch->total())));
+}
+
+// The table, the chart and the figures from the series as it stands, for the kind chosen.
+void HistoryWindow::refresh()
+{
+    const std::vector<CurrencyDay> rows = m_series.rows();
+    {
+        const platform::data::ControlsDisabler quiet(m_table); // one reset for the whole reload
+        m_table.emptyTable();
+        for (const CurrencyDay &row : rows) {
+            m_table.append();
+            m_table.field(0).setAsString(dateText(row.day).toStdString());
+            m_table.field(1).setValue(row.unit);
+            for (std::size_t k = 0; k < row.rates.size(); ++k)
+                m_table.field(static_cast<int>(k) + 2).setValue(row.rates[k]);
+            m_table.post();
+        }
+        m_table.first();
+    }
+    Chart->setLine(m_series.line(kind()), m_from, m_to);
+    FiguresLabel->setText(figuresText(m_series.figures(kind())));
+}
+
+QString HistoryWindow::tableText() const
+{
+    return ::tableText(m_table, tableTitles(), FiguresLabel->text());
+}
+
+void HistoryWindow::copyTable()
+{
+    QGuiApplication::clipboard()->setText(tableText());
+}
+
+QString HistoryWindow::askSavePath(QStandardPaths::StandardLocation folder, const QString &extension,
+                                   const QString &filter)
+{
+    const QString suggested = QDir(QStandardPaths::writableLocation(folder))
+                                  .filePath(QStringLiteral("gecmis-%1-%2-%3.%4")
+                                                .arg(QString::fromStdString(m_code), m_from.toString(u"yyyy-MM-dd"),
+                                                     m_to.toString(u"yyyy-MM-dd"), extension));
+    return choosePath ? choosePath(this, suggested, filter) : QString();
+}
+
+void HistoryWindow::saveCsv()
+{
+    const QString path = askSavePath(QStandardPaths::DocumentsLocation, QStringLiteral("csv"),
+                                     QStringLiteral("CSV dosyaları (*.csv);;Tüm dosyalar (*)"));
+    if (path.isEmpty())
+        return;
+    if (const std::optional<QString> failure = saveFile(path, tableCsv(m_table, tableTitles())))
+        throw platform::Exception(failure->toStdString());
+}
+
+void HistoryWindow::savePng()
+{
+    const QString path = askSavePath(QStandardPaths::PicturesLocation, QStringLiteral("png"),
+                                     QStringLiteral("PNG resimleri (*.png);;Tüm dosyalar (*)"));
+    if (path.isEmpty())
+        return;
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!Chart->grab().save(&buffer, "PNG"))
+        throw platform::Exception(saveFailure(path).toStdString());
+    if (const std::optional<QString> failure = saveFile(path, png))
+        throw platform::Exception(failure->toStdString());
+}
+
+void HistoryWindow::changeEvent(QEvent *event)
+{
+    // The figures and the table follow the locale's number format, the chart the palette.
+    if (event->type() == QEvent::LocaleChange)
+        refresh();
+    QWidget::changeEvent(event);
+}

@@ -1,0 +1,142 @@
+// SPDX-FileCopyrightText: Selvoran contributors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#pragma once
+
+// A currency's history in a window of its own:
+//
+//   RangeBox, StartEdit, EndEdit --> a range --> HistoryFetch: the store's rows, then the days it
+//     lacks from the archive, four at a time --> HistorySeries --> the table (HistoryGrid, the
+//     chart's accessible and copyable twin), the chart (HistoryChart) and the figures line, all
+//     for the rate kind of KindBox
+//   FetchProgress ("312 / 1.250 gün") while days are asked; Esc stops; HistoryStatus says how many
+//     days could not be had
+//   CopyButton, CsvButton, PngButton: the table to the clipboard or a CSV file, the chart to a PNG
+//
+// Top-level and resizable; more than one may be open. Everything here happens on the window's
+// thread; the store is read and the archive asked on HistoryFetch's threads.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <QDate>
+#include <QStandardPaths>
+#include <QString>
+#include <QWidget>
+
+#include "bulletins/fetchrun.h"
+#include "history/historyseries.h"
+#include "platform/data/table.h"
+#include "platform/ui/datasource.h"
+
+class HistoryChart;
+class HistoryFetch;
+class QComboBox;
+class QDateEdit;
+class QProgressBar;
+class QPushButton;
+class QTimer;
+
+namespace platform::ui {
+class DBGrid;
+class StatusLabel;
+} // namespace platform::ui
+
+/// The range presets, in the order RangeBox offers them; the last item is the custom range.
+enum class HistoryRange
+{
+    Week,
+    Month,
+    ThreeMonths,
+    Year,
+    FiveYears,
+    SinceFirst,
+    Custom,
+};
+
+/// The first day of `range` ending on `today` (the archive's first day for SinceFirst); null for
+/// Custom.
+QDate rangeStart(HistoryRange range, QDate today);
+
+class HistoryWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    /// The history of the currency `code` named `name` ("ABD DOLARI"), over `settings` (the
+    /// window's session, number format, keeper and archive). Its first range, `range` up to today
+    /// (one month unless given), is asked for at once.
+    HistoryWindow(std::string code, const QString &name, FetchSettings settings, QWidget *parent = nullptr,
+                  HistoryRange range = HistoryRange::Month);
+    ~HistoryWindow() override;
+    HistoryWindow(const HistoryWindow &) = delete;
+    HistoryWindow &operator=(const HistoryWindow &) = delete;
+
+    /// Shows the range from `from` to `to` (a custom one), asking for the days it lacks.
+    void showRange(QDate from, QDate to);
+    /// Stops asking the archive; what arrived stays, and is kept.
+    void stopFetching();
+    /// Whether days are being asked of the archive.
+    bool fetching() const;
+
+    const std::string &code() const { return m_code; }
+    QDate from() const { return m_from; }
+    QDate to() const { return m_to; }
+    RateColumn kind() const;
+    const HistorySeries &series() const { return m_series; }
+
+    /// The table's text for the clipboard (Kopyala): the titles, a line per day, the figures.
+    QString tableText() const;
+    /// Asks where to save (a CSV or PNG file), suggesting a path; an empty answer cancels. A file
+    /// dialog by default; tests put their own answer here.
+    std::function<QString(QWidget *parent, const QString &suggested, const QString &filter)> choosePath;
+
+    // Controls, owned by the window.
+    QComboBox *RangeBox = nullptr;
+    QDateEdit *StartEdit = nullptr;
+    QDateEdit *EndEdit = nullptr;
+    QComboBox *KindBox = nullptr;
+    HistoryChart *Chart = nullptr;
+    platform::ui::DBGrid *HistoryGrid = nullptr;
+    platform::ui::StatusLabel *FiguresLabel = nullptr;
+    QProgressBar *FetchProgress = nullptr;
+    platform::ui::StatusLabel *HistoryStatus = nullptr;
+    QPushButton *CopyButton = nullptr;
+    QPushButton *CsvButton = nullptr;
+    QPushButton *PngButton = nullptr;
+
+signals:
+    /// The range's days have all been answered (or there were none to ask) and shown.
+    void settled();
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void createControls(const QString &name);
+    void rangeChosen(int index);
+    void load();
+    void loaded(const std::vector<CurrencyDay> &rows, int toAsk);
+    void arrived(const std::vector<HistoryDay> &days);
+    void finished();
+    void refresh();
+    void showProgress();
+    void copyTable();
+    /// The path chosen (choosePath) to save the range's table or chart under, suggesting
+    /// gecmis-CODE-FROM-TO.`extension` in `folder`; empty when none is chosen.
+    QString askSavePath(QStandardPaths::StandardLocation folder, const QString &extension, const QString &filter);
+    void saveCsv();
+    void savePng();
+
+    const std::string m_code;
+    const FetchSettings m_settings;
+    QDate m_from;
+    QDate m_to;
+    HistorySeries m_series;
+    // Declared in this order: the data source stops observing the table before the table goes.
+    platform::data::Table m_table;
+    platform::ui::DataSource m_source;
+    std::unique_ptr<HistoryFetch> m_fetch;
+    QTimer *m_refreshTimer = nullptr;
+    bool m_choosing = false; // the dates are being set from a preset
+};

@@ -1,0 +1,38 @@
+// SPDX-FileCopyrightText: Selvoran contributors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#pragma once
+
+// What the window's bottom row says about the bulletin shown.
+
+#include <QDate>
+#include <QString>
+
+#include "rates/ratereader.h"
+
+/// The bulletin the window shows, and how it came to be shown.
+struct ShownBulletin
+{
+    RatesBulletin bulletin;
+    /// The day asked for, when the bulletin shown is the nearest one to it (the day itself had
+    /// none: a weekend or a holiday); null otherwise.
+    QDate askedDay;
+    /// Loaded from the kept bulletins because the network could not be reached.
+    bool keptCopy = false;
+    /// The bank's own bulletin, fetched from it (isBankAddress): its archive may be asked for the
+    /// bulletin before it.
+    bool fromBank = false;
+};
+
+/// "<date> (<number>)" for the bulletin a load recorded ("28.09.2026 (2026/182)"); the part
+/// that is absent is left out, and a bulletin with neither gives the empty text.
+QString bulletinName(const RatesBulletin &bulletin);
+
+/// "Bülten: <date> (<number>)" for the bulletin a load recorded; the parts that are absent are
+/// left out, and a bulletin with neither gives the empty text.
+QString bulletinText(const RatesBulletin &bulletin);
+
+/// bulletinText, then what the user must know about where it came from:
+/// "Bülten: 25.09.2026 (2026/180) — 27.09.2026 tatil" when it stands in for the day asked for,
+/// "Bülten: 28.09.2026 (2026/182) — kayıtlı kopya" for a kept copy shown while offline.
+QString bulletinText(const ShownBulletin &shown);

@@ -1,0 +1,56 @@
+// SPDX-FileCopyrightText: Selvoran contributors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "window/windowlook.h"
+
+#include <algorithm>
+#include <array>
+
+#include <QFontMetrics>
+#include <QHeaderView>
+
+#include "rates/ratetable.h"
+#include "window/windowfont.h"
+#include "platform/ui/datasource.h"
+#include "platform/ui/dbgrid.h"
+#include "platform/ui/fileicon.h"
+
+namespace {
+
+// Widths of the grid's columns, indexed by RateColumn; 0 takes a width that fits the title.
+constexpr std::array<int, kRateColumnCount> kColumnWidths = [] {
+    std::array<int, kRateColumnCount> widths{};
+    widths[Birim] = 48;
+    widths[DovizCinsi] = 192;
+    return widths;
+}();
+constexpr int kDefaultColumnWidth = 64;
+
+} // namespace
+
+QFont windowFont()
+{
+    QFont font(windowFontFamily());
+    font.setPixelSize(11);
+    return font;
+}
+
+QIcon selvoranIcon()
+{
+    QList<platform::ui::IconFile> files;
+    for (int size : {16, 24, 32, 48, 128, 256})
+        files.append({QSize(size, size), QStringLiteral(":/icons/selvoran-%1.png").arg(size)});
+    return platform::ui::iconFromFiles(std::move(files));
+}
+
+void setUpRateColumns(platform::ui::DBGrid &grid, platform::ui::DataSource &source)
+{
+    const QFontMetrics titleMetrics(grid.horizontalHeader()->font());
+    for (const RateColumnDef &column : kRateColumns) {
+        const QString title = QString::fromUtf16(column.title);
+        source.setColumnTitle(column.id, title);
+        const int fitting = titleMetrics.horizontalAdvance(title) + 10;
+        const int width = kColumnWidths[column.id];
+        grid.setColumnWidth(column.id, width > 0 ? width : std::max(kDefaultColumnWidth, fitting));
+    }
+}
