@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::string_view body(reinterpret_cast<const char *>(data), size);
 
     platform::data::Table table(kRateTableName);
-    DefineRateTable(table);
+    defineRateTable(table);
     RatesBulletin bulletin;
     try {
         LoadRates(body, table, format, bulletin);

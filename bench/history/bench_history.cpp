@@ -128,7 +128,7 @@ qint64 fillStore(const QString &path, QDate from, const std::set<QDate> &holiday
             if (holidays.count(day))
                 store.recordNoBulletin(day);
             else
-                batch.push_back({day, ReadRates(testsupport::ArchiveServer::bulletinOf(day), format)});
+                batch.push_back({day, readRates(testsupport::ArchiveServer::bulletinOf(day), format)});
             if (batch.size() == 260) {
                 store.storeAll(batch);
                 batch.clear();

@@ -74,7 +74,7 @@ std::string realisticDocument()
 int loadRates(const std::string &text)
 {
     platform::data::Table table(kRateTableName);
-    DefineRateTable(table);
+    defineRateTable(table);
     LoadRates(text, table, platform::text::feedFormat());
     return table.rowCount();
 }
@@ -115,7 +115,7 @@ void BM_LoadRates(benchmark::State &state)
     const int currencies = static_cast<int>(state.range(0));
     const std::string text = generateDocument(currencies);
     platform::data::Table table(kRateTableName);
-    DefineRateTable(table);
+    defineRateTable(table);
     const auto format = platform::text::feedFormat();
     for (auto _ : state) {
         LoadRates(text, table, format);
@@ -152,7 +152,7 @@ void BM_LoadRatesDaily(benchmark::State &state)
 {
     const std::string text = realisticDocument();
     platform::data::Table table(kRateTableName);
-    DefineRateTable(table);
+    defineRateTable(table);
     const auto format = platform::text::feedFormat();
     for (auto _ : state) {
         LoadRates(text, table, format);

@@ -104,7 +104,7 @@ FetchRun::Outcome fetch(std::unique_ptr<FetchRun> run)
 }
 
 // The rest of a print run, once the command line is known to be good; raises platform::Exception
-// with the reason there are no rates, and what ReadRates raises besides (running out of memory).
+// with the reason there are no rates, and what readRates raises besides (running out of memory).
 int fetchAndPrint(const CommandLine &line, const QString &program)
 {
     const QDate today = QDate::currentDate();
@@ -162,8 +162,8 @@ QByteArray printedRates(const RatesDocument &rates, const ShownBulletin &shown, 
         return ratesJson(rates, shown.keptCopy);
     const RatesDocument printed = printableRates(rates);
     platform::data::Table table(kRateTableName);
-    DefineRateTable(table);
-    StoreRates(printed, table);
+    defineRateTable(table);
+    storeRates(printed, table);
     if (format == PrintFormat::Text) {
         ShownBulletin printedShown = shown;
         printedShown.bulletin = printed.bulletin;

@@ -118,7 +118,7 @@ ArchiveAnswer askArchiveDay(TRequest &request, QDate day, const FetchSettings &s
     request.Response.Content.clear();
     if (!body.empty() && answer.status != 404) {
         try {
-            rates = ReadRates(body, settings.format);
+            rates = readRates(body, settings.format);
         } catch (const platform::Exception &e) {
             answer.readError = e.message();
         }

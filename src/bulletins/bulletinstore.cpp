@@ -234,7 +234,7 @@ void BulletinStore::importLegacy(const QString &legacyFolder)
         if (!bytes)
             continue;
         try {
-            RatesDocument rates = ReadRates(*bytes, format);
+            RatesDocument rates = readRates(*bytes, format);
             // The rules for what is kept hold for what was kept before them too.
             if (mayKeep(day, rates, QDate::currentDate()))
                 bulletins.push_back({day, std::move(rates)});

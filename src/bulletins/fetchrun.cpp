@@ -141,7 +141,7 @@ void FetchRun::fetchOnce(Outcome &outcome)
     if (body.empty())
         return;
     try {
-        outcome.rates = ReadRates(body, m_settings.format);
+        outcome.rates = readRates(body, m_settings.format);
     } catch (const platform::Exception &e) {
         outcome.readError = e.message();
         return;

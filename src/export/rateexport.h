@@ -33,7 +33,7 @@ QString tableText(const platform::data::Table &table, const QStringList &titles,
 /// A whole table as a CSV file's bytes, with `titles` as its first record; as rateTableCsv says.
 QByteArray tableCsv(const platform::data::Table &table, const QStringList &titles);
 
-/// The whole rate table (`table`, as DefineRateTable makes it) as text to paste into a
+/// The whole rate table (`table`, as defineRateTable makes it) as text to paste into a
 /// spreadsheet: the column titles, then one line per row, fields separated by tabs, then
 /// `bulletin` (the bulletin label's text) on a last line of its own, left out when empty. Lines
 /// end in '\n'. Each value as platform::data::pasteCell gives it: a text that would run as a

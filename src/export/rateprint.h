@@ -15,7 +15,7 @@ namespace platform::data {
 class Table;
 }
 
-/// The rate table (`table`, as DefineRateTable makes it) as an aligned text table: `bulletin`
+/// The rate table (`table`, as defineRateTable makes it) as an aligned text table: `bulletin`
 /// (the bulletin's line, left out when empty) and an empty line, then the column titles and one
 /// line per row, values as the grid shows them (Table::displayText). Text columns are aligned
 /// left, numbers right, two blanks apart; widths count what a terminal shows (a letter with its

@@ -15,7 +15,7 @@ namespace platform::data {
 class Table;
 }
 
-/// The whole rate table (`table`, as DefineRateTable makes it) as the bytes of a workbook of one
+/// The whole rate table (`table`, as defineRateTable makes it) as the bytes of a workbook of one
 /// sheet, "Kurlar": the column titles in bold as its first row, frozen so that it stays in view;
 /// then one row per currency, texts as texts, units as whole numbers and rates as numbers shown
 /// with four decimals (the spreadsheet writes them in its own locale); empty cells where the table

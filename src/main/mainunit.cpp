@@ -50,7 +50,7 @@ constexpr int kModalWait = 100;      // ms between looks for a closed box before
 // The rate table gets its columns before the data source starts observing it.
 platform::data::Table &defineColumns(platform::data::Table &table)
 {
-    DefineRateTable(table);
+    defineRateTable(table);
     return table;
 }
 
@@ -248,5 +248,5 @@ void TSelvoranForm::LabelHomeMouseLeave(QObject *)
 
 void TSelvoranForm::LoadRates(std::string_view text)
 {
-    m_fetch->showLoaded(ReadRates(text, FeedFormat));
+    m_fetch->showLoaded(readRates(text, FeedFormat));
 }

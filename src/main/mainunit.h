@@ -8,7 +8,7 @@
 //   EditURL --(ButtonFetchClick)--> a URL: one TRequest, over InternetSession --> body bytes
 //           \-> a day (bulletindate): a DayWalk (bulletinwalk) over the kept bulletins
 //                (BulletinStore) and the bank's archive --> the nearest day's body bytes
-//   body --(ReadRates with FeedFormat)--> StoreRates --> CDSKurlar (platform::data::Table),
+//   body --(readRates with FeedFormat)--> storeRates --> CDSKurlar (platform::data::Table),
 //           and the bulletin shown (bulletinlabel) --> LabelBulletin; rates from the bank
 //           (keptrates) are handed to the BulletinKeeper, which writes them into the store under
 //           their day

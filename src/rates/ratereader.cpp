@@ -79,7 +79,7 @@ Value valueOf(const RateColumnDef &column, const Node &node, const platform::tex
 
 } // namespace
 
-RatesDocument ReadRates(std::string_view text, const platform::text::FormatSettings &format)
+RatesDocument readRates(std::string_view text, const platform::text::FormatSettings &format)
 {
     platform::xml::Document document;
 
@@ -122,7 +122,7 @@ RatesDocument ReadRates(std::string_view text, const platform::text::FormatSetti
     return result;
 }
 
-void StoreRates(const RatesDocument &document, Table &table)
+void storeRates(const RatesDocument &document, Table &table)
 {
     // The field objects in column order, looked up first, so a table that lacks a column is
     // refused before anything changes.
@@ -152,9 +152,9 @@ void StoreRates(const RatesDocument &document, Table &table)
 void LoadRates(std::string_view text, Table &table, const platform::text::FormatSettings &format,
                RatesBulletin &bulletin)
 {
-    const RatesDocument document = ReadRates(text, format);
+    const RatesDocument document = readRates(text, format);
     bulletin = document.bulletin;
-    StoreRates(document, table);
+    storeRates(document, table);
 }
 
 void LoadRates(std::string_view text, Table &table, const platform::text::FormatSettings &format)

@@ -44,16 +44,16 @@ struct RatesDocument
 /// Raises platform::Exception with kTransformError when the text is not a well-formed XML
 /// document, its root is not Tarih_Date, or the selection fails, and with its own message when
 /// memory runs out. A Tarih_Date document without currencies gives no rows.
-RatesDocument ReadRates(std::string_view text, const platform::text::FormatSettings &format);
+RatesDocument readRates(std::string_view text, const platform::text::FormatSettings &format);
 
-/// Replaces the rows of `table`, a table with the rate table's columns (DefineRateTable), with
+/// Replaces the rows of `table`, a table with the rate table's columns (defineRateTable), with
 /// `document`'s: a missing column raises before anything changes; the table is emptied (opened
 /// first when closed) and gets the document's rows, then its first row is current. Observers of
 /// the table are told once, at the end, whatever happens. A failed write raises with the table's
 /// message, leaving the rows posted before it.
-void StoreRates(const RatesDocument &document, platform::data::Table &table);
+void storeRates(const RatesDocument &document, platform::data::Table &table);
 
-/// ReadRates, then StoreRates: the table and `bulletin` are untouched when reading fails;
+/// readRates, then storeRates: the table and `bulletin` are untouched when reading fails;
 /// otherwise `bulletin` gets the root's Tarih and Bulten_No attributes, even if storing fails.
 void LoadRates(std::string_view text, platform::data::Table &table, const platform::text::FormatSettings &format,
                RatesBulletin &bulletin);

@@ -3,7 +3,7 @@
 
 #include "rates/ratetable.h"
 
-void DefineRateTable(platform::data::Table &table)
+void defineRateTable(platform::data::Table &table)
 {
     for (const RateColumnDef &column : kRateColumns)
         table.addField({column.fieldName, column.type, column.size, column.displayFormat});

@@ -92,4 +92,4 @@ static_assert(detail::rateColumnsInOrder(), "kRateColumns must list the columns 
 /// Defines the rate table's columns (kRateColumns, in order) on `table`, which must be closed and
 /// without columns, and opens it, empty. Field objects are named after the table
 /// (CDSKurlarDovizKodu ... for a table named kRateTableName).
-void DefineRateTable(platform::data::Table &table);
+void defineRateTable(platform::data::Table &table);

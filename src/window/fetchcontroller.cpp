@@ -214,11 +214,11 @@ void FetchController::end()
 }
 
 // The rows of `rates` in the table, and `shown` as the bulletin on screen, kept current when it is
-// the newest. The bulletin is recorded before the rows change (StoreRates may raise on the way).
+// the newest. The bulletin is recorded before the rows change (storeRates may raise on the way).
 void FetchController::show(const RatesDocument &rates, const ShownBulletin &shown)
 {
     m_shown = shown;
-    StoreRates(rates, m_rates);
+    storeRates(rates, m_rates);
     // A step is the newest when it lands on today's bulletin; a bulletin dated after tomorrow is
     // none the bank has published, and is not kept current.
     const QDate today = QDate::currentDate();
@@ -236,7 +236,7 @@ void FetchController::showLoaded(const RatesDocument &rates)
     m_rowsSource = RunSource::Other;
     m_refresh->follow(false, QDate());
     const auto line = qScopeGuard([this] { showBulletin(); });
-    StoreRates(rates, m_rates);
+    storeRates(rates, m_rates);
     emit rowsShown(rates, m_shown);
 }
 

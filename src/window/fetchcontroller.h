@@ -121,7 +121,7 @@ public:
     /// The bulletin on screen.
     const ShownBulletin &shown() const { return m_shown; }
     /// Rows read from a document, not brought by a run: replaces the rows with `rates` (raises as
-    /// StoreRates does) and shows its bulletin, which nothing keeps current.
+    /// storeRates does) and shows its bulletin, which nothing keeps current.
     void showLoaded(const RatesDocument &rates);
     /// Puts the bulletin line back to the bulletin on screen.
     void showBulletin();

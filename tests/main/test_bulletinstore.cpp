@@ -49,7 +49,7 @@ const QDate kDay(2026, 9, 28); // the fixture's bulletin day
 
 RatesDocument fixtureRates()
 {
-    return ReadRates(testsupport::readFixture("today.xml"), platform::text::feedFormat());
+    return readRates(testsupport::readFixture("today.xml"), platform::text::feedFormat());
 }
 
 // A bulletin of `day` whose USD rate is `usd`, with the cells a store could spoil: a null unit,

@@ -57,7 +57,7 @@ const RateSheet &sheet()
 {
     static const RateSheet sheet = [] {
         platform::data::Table table(kRateTableName);
-        DefineRateTable(table);
+        defineRateTable(table);
         RatesBulletin bulletin;
         LoadRates(kDocument, table, platform::text::feedFormat(), bulletin);
         return rateSheetOf(table, bulletin);

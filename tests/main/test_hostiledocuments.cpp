@@ -252,7 +252,7 @@ TEST_P(HostileDocument, EndsInTheMessageOrACorrectTable)
 {
     const Case &c = GetParam();
     Table table(kRateTableName);
-    DefineRateTable(table);
+    defineRateTable(table);
     RatesBulletin bulletin;
     LoadRates(kEarlier, table, platform::text::feedFormat(), bulletin);
     const std::vector<Row> earlier = rowsOf(table);

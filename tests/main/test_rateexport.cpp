@@ -43,7 +43,7 @@ const QString kAwkwardName = QStringLiteral("ADI \"TIRNAKLI\"; VİRGÜLLÜ, SEKM
 // a quote, a tab and a line break, with rates large enough to be grouped and a negative one.
 void fill(platform::data::Table &table)
 {
-    DefineRateTable(table);
+    defineRateTable(table);
     struct Row
     {
         const char *code;
@@ -173,7 +173,7 @@ TEST_P(RateExport, CopiesTitlesRowsAsShownAndTheBulletinTabSeparated)
     EXPECT_EQ(rateTableText(table, QString()), expected);
 
     platform::data::Table empty(kRateTableName);
-    DefineRateTable(empty);
+    defineRateTable(empty);
     EXPECT_EQ(rateTableText(empty, kBulletin), kTitles.join(u'\t') + u'\n' + kBulletin + u'\n');
 }
 
@@ -193,7 +193,7 @@ TEST_P(RateExport, WritesACsvThatReadsBackToTheGridsTexts)
     EXPECT_EQ(csvSeparator(QLocale()), GetParam().separator);
 
     platform::data::Table empty(kRateTableName);
-    DefineRateTable(empty);
+    defineRateTable(empty);
     EXPECT_EQ(readCsv(QString::fromUtf8(rateTableCsv(empty).mid(3)), GetParam().separator),
               std::vector<Record>{kTitles});
 }
@@ -204,7 +204,7 @@ TEST(RateExport, GuardsTextCellsThatStartLikeAFormulaInTheCsvAndOnTheClipboard)
 {
     QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
     platform::data::Table table(kRateTableName);
-    DefineRateTable(table);
+    defineRateTable(table);
     table.append();
     table.field(DovizKodu).setAsString("=1+1");
     table.field(Birim).setAsInteger(-1);

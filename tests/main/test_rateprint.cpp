@@ -129,7 +129,7 @@ TEST(RatesJson, EscapesControlsAndCutsNamesAsTheGrid)
 TEST(RateTableAligned, LinesUpWhatATerminalShows)
 {
     platform::data::Table table(kRateTableName);
-    DefineRateTable(table);
+    defineRateTable(table);
     const QString composed = QStringLiteral("İNGİLİZ STERLİNİ");
     const QString decomposed = QStringLiteral("I\u0307NGI\u0307LI\u0307Z STERLI\u0307NI\u0307");
     const std::string names[] = {composed.toStdString(), decomposed.toStdString(), "İKİ\tSEKME\nSATIR"};

@@ -108,7 +108,7 @@ std::string oneCurrency(const std::string &children, const std::string &code = "
 class LoadRatesTest : public testing::Test
 {
 protected:
-    LoadRatesTest() { DefineRateTable(table); }
+    LoadRatesTest() { defineRateTable(table); }
 
     void load(const std::string &text) { LoadRates(text, table, format, bulletin); }
 
@@ -120,7 +120,7 @@ protected:
 TEST(RateTable, EachValueLandsInItsNamedColumnShownByThatColumnsRules)
 {
     Table table(kRateTableName);
-    DefineRateTable(table);
+    defineRateTable(table);
     EXPECT_TRUE(table.active());
     EXPECT_TRUE(table.isEmpty());
 

@@ -41,7 +41,7 @@ const QString kBulletin = QStringLiteral("Bülten: 02.10.2026 (2026/186)");
 
 void loadDocument(platform::data::Table &table)
 {
-    DefineRateTable(table);
+    defineRateTable(table);
     LoadRates(kDocument, table, platform::text::feedFormat());
 }
 

@@ -128,7 +128,7 @@ QStringList pathsOf(const QStringList &days)
 
 RatesDocument ratesOf(const std::string &bytes)
 {
-    return ReadRates(bytes, platform::text::feedFormat());
+    return readRates(bytes, platform::text::feedFormat());
 }
 
 } // namespace

@@ -351,7 +351,7 @@ private slots:
         usdEur.insert(usdEur.find("</Tarih_Date>"),
                       "<Currency CurrencyCode=\"EUR\"><Unit>1</Unit><ForexBuying>48.0</ForexBuying></Currency>");
         QVERIFY(BulletinStore(m_cache->filePath(QStringLiteral("bulletins.sqlite")))
-                    .store(friday, ReadRates(usdEur, platform::text::feedFormat())));
+                    .store(friday, readRates(usdEur, platform::text::feedFormat())));
         m_bank->publish("", 200); // an empty answer: the connection's fault, as when offline
         m_now = istanbul(2026, 9, 28, 11, 0);
         auto form = bankForm();

@@ -229,7 +229,7 @@ private slots:
     {
         {
             BulletinStore store(storePath());
-            QVERIFY(store.store(kFriday, ReadRates(kFridayBulletin, platform::text::feedFormat())));
+            QVERIFY(store.store(kFriday, readRates(kFridayBulletin, platform::text::feedFormat())));
         }
         HttpServer elsewhere;
         elsewhere.route("/today.xml", [](const httplib::Request &, httplib::Response &res) {

@@ -160,8 +160,8 @@ private slots:
         // A store of two bulletins, in one file (its journal folded in), to be spoilt.
         {
             BulletinStore store(storePath());
-            QVERIFY(store.store(QDate(2026, 9, 18), ReadRates(bulletinOf(QDate(2026, 9, 18)), platform::text::feedFormat())));
-            QVERIFY(store.store(QDate(2026, 9, 21), ReadRates(bulletinOf(QDate(2026, 9, 21)), platform::text::feedFormat())));
+            QVERIFY(store.store(QDate(2026, 9, 18), readRates(bulletinOf(QDate(2026, 9, 18)), platform::text::feedFormat())));
+            QVERIFY(store.store(QDate(2026, 9, 21), readRates(bulletinOf(QDate(2026, 9, 21)), platform::text::feedFormat())));
             platform::sql::Database db(QFile::encodeName(storePath()).toStdString(),
                                        platform::sql::Database::Open::ReadWrite);
             db.exec("PRAGMA wal_checkpoint(TRUNCATE)");
