@@ -3,6 +3,8 @@
 
 #include "main/historywindow.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
@@ -18,6 +20,7 @@
 #include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSettings>
 #include <QShortcut>
 #include <QSplitter>
 #include <QStandardPaths>
@@ -40,6 +43,17 @@ using platform::ui::guarded;
 namespace {
 
 constexpr int kRefreshInterval = 100; // ms between redraws while days arrive
+
+// The chart's part of the splitter's height when the user has not moved it, and the most it may
+// take (the table keeps a few rows in view).
+constexpr double kDefaultChartShare = 0.7;
+constexpr double kMostChartShare = 0.85;
+constexpr char kChartShareKey[] = "history/chartShare";
+
+QSettings windowSettings()
+{
+    return QSettings(QStringLiteral("Selvoran"), QStringLiteral("Selvoran"));
+}
 
 // The range presets' texts, in HistoryRange order.
 const char16_t *const kRangeTexts[] = {u"1 hafta", u"1 ay", u"3 ay", u"1 yıl", u"5 yıl", u"1996'dan bu yana",
@@ -93,7 +107,9 @@ QDate rangeStart(HistoryRange range, QDate today)
 HistoryWindow::HistoryWindow(std::string code, const QString &name, FetchSettings settings, QWidget *parent,
                              HistoryRange range)
     : QWidget(parent, Qt::Window), m_code(std::move(code)), m_settings(std::move(settings)), m_table("Gecmis"),
-      m_source(defineHistoryTable(m_table))
+      m_source(defineHistoryTable(m_table)),
+      m_chartShare(std::clamp(windowSettings().value(QLatin1String(kChartShareKey), kDefaultChartShare).toDouble(), 0.5,
+                              kMostChartShare))
 {
     setAttribute(Qt::WA_DeleteOnClose);
     m_refreshTimer = new QTimer(this);
@@ -166,12 +182,17 @@ void HistoryWindow::createControls(const QString &name)
     for (int column = 0; column < titles.size(); ++column)
         m_source.setColumnTitle(column, titles[column]);
     HistoryGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    auto *split = new QSplitter(Qt::Vertical, this);
-    split->addWidget(Chart);
-    split->addWidget(HistoryGrid);
-    split->setStretchFactor(0, 3);
-    split->setStretchFactor(1, 2);
-    split->setChildrenCollapsible(false);
+    // The chart keeps its share of the height as the window is resized (applyChartShare); the
+    // handle is wide enough to see and to take.
+    HistorySplit = new QSplitter(Qt::Vertical, this);
+    HistorySplit->setObjectName(QStringLiteral("HistorySplit"));
+    HistorySplit->addWidget(Chart);
+    HistorySplit->addWidget(HistoryGrid);
+    HistorySplit->setChildrenCollapsible(false);
+    HistorySplit->setHandleWidth(8);
+    HistorySplit->handle(1)->setToolTip(QStringLiteral("Grafikle tablo arasındaki sınırı sürükleyin"));
+    HistorySplit->installEventFilter(this);
+    connect(HistorySplit, &QSplitter::splitterMoved, this, [this] { chartShareMoved(); });
 
     FiguresLabel = new platform::ui::StatusLabel(this);
     FiguresLabel->setObjectName(QStringLiteral("FiguresLabel"));
@@ -213,7 +234,7 @@ void HistoryWindow::createControls(const QString &name)
         buttons->addWidget(w);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(choices);
-    layout->addWidget(split, 1);
+    layout->addWidget(HistorySplit, 1);
     layout->addWidget(FiguresLabel);
     layout->addLayout(state);
     layout->addLayout(buttons);
@@ -425,6 +446,36 @@ void HistoryWindow::savePng()
         throw platform::Exception(saveFailure(path).toStdString());
     if (const std::optional<QString> failure = saveFile(path, png))
         throw platform::Exception(failure->toStdString());
+}
+
+bool HistoryWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == HistorySplit && event->type() == QEvent::Resize)
+        applyChartShare();
+    return QWidget::eventFilter(watched, event);
+}
+
+void HistoryWindow::applyChartShare()
+{
+    const int room = HistorySplit->height() - HistorySplit->handleWidth();
+    if (room <= 0)
+        return;
+    const int most = static_cast<int>(room * kMostChartShare);
+    const int chart = std::min(std::max(static_cast<int>(room * m_chartShare), (height() + 1) / 2), most);
+    HistorySplit->setSizes({chart, room - chart});
+}
+
+// The user's own share is kept for the next window, within what applyChartShare allows.
+void HistoryWindow::chartShareMoved()
+{
+    const QList<int> sizes = HistorySplit->sizes();
+    const int room = sizes.value(0) + sizes.value(1);
+    if (room <= 0)
+        return;
+    m_chartShare = std::clamp(static_cast<double>(sizes.value(0)) / room, 0.5, kMostChartShare);
+    windowSettings().setValue(QLatin1String(kChartShareKey), m_chartShare);
+    if (sizes.value(0) < (height() + 1) / 2)
+        applyChartShare();
 }
 
 void HistoryWindow::changeEvent(QEvent *event)

@@ -36,6 +36,7 @@ class QComboBox;
 class QDateEdit;
 class QProgressBar;
 class QPushButton;
+class QSplitter;
 class QTimer;
 
 namespace platform::ui {
@@ -104,6 +105,7 @@ public:
     QPushButton *CopyButton = nullptr;
     QPushButton *CsvButton = nullptr;
     QPushButton *PngButton = nullptr;
+    QSplitter *HistorySplit = nullptr; ///< between the chart and the table
 
 signals:
     /// The range's days have all been answered (or there were none to ask) and shown.
@@ -111,6 +113,7 @@ signals:
 
 protected:
     void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void createControls(const QString &name);
@@ -127,6 +130,9 @@ private:
     QString askSavePath(QStandardPaths::StandardLocation folder, const QString &extension, const QString &filter);
     void saveCsv();
     void savePng();
+    /// Gives the chart its share of the splitter, and never less than half the window's height.
+    void applyChartShare();
+    void chartShareMoved();
 
     const std::string m_code;
     const FetchSettings m_settings;
@@ -139,4 +145,5 @@ private:
     std::unique_ptr<HistoryFetch> m_fetch;
     QTimer *m_refreshTimer = nullptr;
     bool m_choosing = false; // the dates are being set from a preset
+    double m_chartShare;     // the chart's part of the splitter's height, as last set by the user
 };

@@ -29,6 +29,8 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSettings>
+#include <QSplitter>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -161,6 +163,7 @@ private slots:
         QVERIFY(m_storeFolder->isValid());
         QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
         QApplication::setPalette(testsupport::lightPalette());
+        QSettings(u"Selvoran"_qs, u"Selvoran"_qs).remove(u"history"_qs); // what an earlier window left
         makeForm();
     }
     void cleanup()
@@ -453,6 +456,56 @@ private slots:
         QCOMPARE(lines.first(), u"Tarih\tBirim\tDöviz Alış\tDöviz Satış\tEfektif Alış\tEfektif Satış"_qs);
         QCOMPARE(lines.size(), 1 + 5 + 1);
         QCOMPARE(lines.last(), window->FiguresLabel->text());
+    }
+
+    // The chart has at least half the window's height when it opens and as the window grows; the
+    // splitter's handle is there to move, and where it was left is where the next window has it.
+    void chartHasHalfTheHeight_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("opened") << QSize();
+        QTest::newRow("taller") << QSize(780, 1000);
+        QTest::newRow("larger") << QSize(1400, 1200);
+        QTest::newRow("smaller") << QSize(700, 450);
+    }
+    void chartHasHalfTheHeight()
+    {
+        QFETCH(QSize, size);
+        HistoryWindow *window = openUsd();
+        QVERIFY(window);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        if (size.isValid()) {
+            window->resize(size);
+            QTRY_COMPARE(window->size(), size);
+        }
+        QTRY_VERIFY2(window->Chart->height() >= window->height() / 2,
+                     qPrintable(u"%1 of %2"_qs.arg(window->Chart->height()).arg(window->height())));
+        QVERIFY(window->HistoryGrid->height() >= 60);
+        QSplitterHandle *handle = window->HistorySplit->handle(1);
+        QVERIFY(handle->isVisible());
+        QVERIFY(handle->height() >= 6);
+
+        // Dragged down by 20 pixels: the next window gives the chart the same share.
+        const int before = window->Chart->height();
+        const QPoint grip = handle->rect().center();
+        const auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+            QMouseEvent event(type, at, handle->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+            QApplication::sendEvent(handle, &event);
+        };
+        send(QEvent::MouseButtonPress, grip, Qt::LeftButton);
+        send(QEvent::MouseMove, grip + QPoint(0, 20), Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, grip + QPoint(0, 20), Qt::NoButton);
+        QCOMPARE(window->Chart->height(), before + 20);
+        HistoryWindow *next = openUsd();
+        QVERIFY(next && next != window);
+        next->show();
+        QVERIFY(QTest::qWaitForWindowExposed(next));
+        next->resize(window->size());
+        QTRY_COMPARE(next->size(), window->size());
+        QTRY_VERIFY(std::abs(next->Chart->height() - window->Chart->height()) <= 2);
+        settle(*window);
+        settle(*next);
     }
 
     // The CSV of the table and the PNG of the chart, written whole; a failed save is said.
