@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QCategoryAxis>
 #include <QChart>
 #include <QDateTime>
-#include <QDateTimeAxis>
 #include <QEvent>
 #include <QGraphicsEllipseItem>
 #include <QGraphicsRectItem>
@@ -19,6 +19,7 @@
 #include <QValueAxis>
 
 #include "main/bulletindate.h"
+#include "main/chartscale.h"
 #include "main/ratechange.h"
 #include "platform/ui/contrast.h"
 
@@ -26,6 +27,8 @@ namespace {
 
 // The line and the marks stand out from the chart's face at least this much.
 constexpr double kLineContrast = 3.2;
+
+constexpr qreal kHalfDay = 12.0 * 3600.0 * 1000.0;
 
 qreal xOf(QDate day)
 {
@@ -51,11 +54,11 @@ HistoryChart::HistoryChart(QWidget *parent) : QChartView(new QChart, parent)
     m_chart->setMargins(QMargins(4, 4, 4, 4));
     m_chart->setBackgroundRoundness(0);
     m_chart->setLocalizeNumbers(true);
-    m_days = new QDateTimeAxis(m_chart);
-    m_days->setFormat(QStringLiteral("dd.MM.yyyy"));
-    m_days->setTickCount(5);
+    // The days are a category axis over the points' times, so that its ticks can fall on whole
+    // weeks, months or years (a date axis only divides its range evenly).
+    m_days = new QCategoryAxis(m_chart);
+    m_days->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     m_rates = new QValueAxis(m_chart);
-    m_rates->setLabelFormat(QStringLiteral("%.4f"));
     // The axes go in once the chart is in the view's scene: a date axis added before is never
     // drawn.
     m_chart->addAxis(m_days, Qt::AlignBottom);
@@ -116,10 +119,40 @@ void HistoryChart::setLine(const std::vector<std::vector<HistoryPoint>> &parts, 
         series->attachAxis(m_rates);
     }
     std::sort(m_points.begin(), m_points.end());
-    // A little room above and below, and some where the line is flat.
-    const double room = highest > lowest ? (highest - lowest) * 0.05 : std::max(std::fabs(highest) * 0.01, 0.0001);
-    m_rates->setRange(lowest - room, highest + room);
-    m_days->setRange(QDateTime(from, QTime(0, 0)), QDateTime(to, QTime(23, 59)));
+    const ValueScale scale = valueScale(lowest, highest);
+    // Fixed ticks while the range and step change: the old step over the new range (or the other
+    // way round) could ask for millions of ticks in between.
+    m_rates->setTickType(QValueAxis::TicksFixed);
+    m_rates->setRange(scale.low, scale.high);
+    m_rates->setTickAnchor(scale.low);
+    m_rates->setTickInterval(scale.step);
+    m_rates->setTickType(QValueAxis::TicksDynamic);
+    m_rates->setLabelFormat(QStringLiteral("%.%1f").arg(scale.decimals));
+
+    for (const QString &label : m_days->categoriesLabels())
+        m_days->remove(label);
+    m_days->setRange(xOf(from) - kHalfDay, xOf(to) + kHalfDay);
+    m_days->setStartValue(xOf(from) - kHalfDay);
+    const DayTicks ticks = dayTicks(from, to);
+    for (QDate day : ticks.days)
+        m_days->append(dayTickText(day, ticks.step), xOf(day));
+}
+
+QRectF HistoryChart::pointerBox() const
+{
+    return m_labelBox->isVisible() ? m_labelBox->mapRectToParent(m_labelBox->rect()) : QRectF();
+}
+
+std::vector<QPointF> HistoryChart::pointPositions() const
+{
+    std::vector<QPointF> positions;
+    const QList<QAbstractSeries *> series = m_chart->series();
+    if (series.isEmpty())
+        return positions;
+    positions.reserve(m_points.size());
+    for (const auto &[day, value] : m_points)
+        positions.push_back(m_chart->mapToPosition(QPointF(xOf(day), value), series.first()));
+    return positions;
 }
 
 void HistoryChart::pointAt(QPoint pos)
@@ -141,13 +174,28 @@ void HistoryChart::pointAt(QPoint pos)
     m_marker->setPos(at);
     m_marker->show();
     m_label->setText(QStringLiteral("%1: %2").arg(dateText(nearest->first), rateText(nearest->second)));
-    const QRectF text = m_label->boundingRect();
-    const QRectF area = m_chart->plotArea();
-    QPointF corner(at.x() + 8.0, at.y() - text.height() - 8.0);
-    corner.setX(std::min(corner.x(), area.right() - text.width() - 6.0));
-    corner.setY(std::max(corner.y(), area.top()));
-    m_labelBox->setRect(QRectF(QPointF(), text.size()).adjusted(-3, -2, 3, 2));
-    m_labelBox->setPos(corner);
+    // The readout goes in the corner of the plot with the fewest points of the line under it
+    // (upper right when several are clear), so that it never hides what it describes.
+    const QRectF box = QRectF(QPointF(), m_label->boundingRect().size()).adjusted(-3, -2, 3, 2);
+    const QRectF area = m_chart->plotArea().adjusted(4, 4, -4, -4);
+    const QPointF corners[] = {{area.right() - box.width(), area.top()},
+                               {area.left(), area.top()},
+                               {area.right() - box.width(), area.bottom() - box.height()},
+                               {area.left(), area.bottom() - box.height()}};
+    const std::vector<QPointF> positions = pointPositions();
+    const QPointF *best = nullptr;
+    std::size_t fewest = 0;
+    for (const QPointF &corner : corners) {
+        const QRectF place = box.translated(corner - box.topLeft()).adjusted(-4, -4, 4, 4);
+        const auto under = static_cast<std::size_t>(
+            std::count_if(positions.begin(), positions.end(), [&](const QPointF &p) { return place.contains(p); }));
+        if (!best || under < fewest) {
+            best = &corner;
+            fewest = under;
+        }
+    }
+    m_labelBox->setRect(box);
+    m_labelBox->setPos(*best - box.topLeft());
     m_labelBox->show();
 }
 

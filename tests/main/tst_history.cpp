@@ -449,6 +449,11 @@ private slots:
             window->Chart->pointAt(window->Chart->mapFromScene(QPointF(area.right() - 1, area.center().y())));
             const QString newest = column(*window, 0).first() + u": "_qs + column(*window, 2 + k).first();
             QCOMPARE(window->Chart->pointerText(), newest);
+            // The readout hides no point of the line.
+            const QRectF box = window->Chart->pointerBox();
+            QVERIFY(!box.isEmpty());
+            for (const QPointF &point : window->Chart->pointPositions())
+                QVERIFY2(!box.contains(point), qPrintable(u"%1,%2"_qs.arg(point.x()).arg(point.y())));
         }
         // Kopyala: the titles, a line per day, the figures.
         QTest::mouseClick(window->CopyButton, Qt::LeftButton);
