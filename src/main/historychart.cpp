@@ -155,6 +155,37 @@ std::vector<QPointF> HistoryChart::pointPositions() const
     return positions;
 }
 
+void HistoryChart::markExtremes()
+{
+    const QList<QAbstractSeries *> series = m_chart->series();
+    if (m_points.empty() || series.isEmpty())
+        return;
+    const auto byValue = [](const HistoryPoint &a, const HistoryPoint &b) { return a.second < b.second; };
+    const auto [lowest, highest] = std::minmax_element(m_points.begin(), m_points.end(), byValue);
+    const QRectF area = m_chart->plotArea();
+    const QColor ink = platform::ui::readableInk(palette().color(QPalette::Text), palette().color(QPalette::Base));
+    const auto mark = [&](const HistoryPoint &point, const QString &word, bool above) {
+        const QPointF at = m_chart->mapToPosition(QPointF(xOf(point.first), point.second), series.first());
+        auto *dot = new QGraphicsEllipseItem(QRectF(-4.5, -4.5, 9.0, 9.0), m_chart); // the chart owns it
+        dot->setPos(at);
+        dot->setPen(QPen(ink, 1.0));
+        dot->setBrush(lineColour());
+        dot->setZValue(10);
+        auto *text = new QGraphicsSimpleTextItem(
+            QStringLiteral("%1 %2 · %3").arg(word, rateText(point.second), dateText(point.first)), m_chart);
+        text->setFont(font());
+        text->setBrush(ink);
+        text->setZValue(11);
+        const QRectF box = text->boundingRect();
+        QPointF corner(at.x() - box.width() / 2, above ? at.y() - box.height() - 8 : at.y() + 8);
+        corner.setX(std::clamp(corner.x(), area.left() + 2, std::max(area.left() + 2, area.right() - box.width() - 2)));
+        corner.setY(std::clamp(corner.y(), area.top() + 2, std::max(area.top() + 2, area.bottom() - box.height() - 2)));
+        text->setPos(corner);
+    };
+    mark(*highest, QStringLiteral("En yüksek"), true);
+    mark(*lowest, QStringLiteral("En düşük"), false);
+}
+
 void HistoryChart::pointAt(QPoint pos)
 {
     const QList<QAbstractSeries *> series = m_chart->series();

@@ -43,6 +43,9 @@ public:
     QRectF pointerBox() const;
     /// Where each point of the line is drawn, in the chart's coordinates, oldest first.
     std::vector<QPointF> pointPositions() const;
+    /// Marks the lowest and the highest point of the line (the first day of each when several
+    /// share it) with their day and value, for a saved chart; call once the chart is laid out.
+    void markExtremes();
     /// The colour the line is drawn in.
     QColor lineColour() const;
 

@@ -6,13 +6,16 @@
 #include <algorithm>
 
 #include <QApplication>
-#include <QBuffer>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QEvent>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -22,12 +25,14 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QShortcut>
+#include <QSpinBox>
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "main/bulletindate.h"
+#include "main/chartreport.h"
 #include "main/historychart.h"
 #include "main/historyfetch.h"
 #include "main/rateexport.h"
@@ -49,6 +54,34 @@ constexpr int kRefreshInterval = 100; // ms between redraws while days arrive
 constexpr double kDefaultChartShare = 0.7;
 constexpr double kMostChartShare = 0.85;
 constexpr char kChartShareKey[] = "history/chartShare";
+constexpr char kChartSizeKey[] = "history/chartSize";
+
+// The size to save the chart at, asked in a small dialog.
+std::optional<QSize> askChartSize(QWidget *parent, QSize suggested)
+{
+    QDialog dialog(parent);
+    dialog.setWindowTitle(QStringLiteral("Grafiğin boyutu"));
+    const auto spin = [&dialog](int value, const QString &name) {
+        auto *box = new QSpinBox(&dialog);
+        box->setRange(200, 10000);
+        box->setSuffix(QStringLiteral(" piksel"));
+        box->setValue(value);
+        box->setAccessibleName(name);
+        return box;
+    };
+    QSpinBox *width = spin(suggested.width(), QStringLiteral("Genişlik"));
+    QSpinBox *height = spin(suggested.height(), QStringLiteral("Yükseklik"));
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto *form = new QFormLayout(&dialog);
+    form->addRow(QStringLiteral("&Genişlik"), width);
+    form->addRow(QStringLiteral("&Yükseklik"), height);
+    form->addRow(buttons);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return QSize(width->value(), height->value());
+}
 
 QSettings windowSettings()
 {
@@ -106,7 +139,7 @@ QDate rangeStart(HistoryRange range, QDate today)
 
 HistoryWindow::HistoryWindow(std::string code, const QString &name, FetchSettings settings, QWidget *parent,
                              HistoryRange range)
-    : QWidget(parent, Qt::Window), m_code(std::move(code)), m_settings(std::move(settings)), m_table("Gecmis"),
+    : QWidget(parent, Qt::Window), m_code(std::move(code)), m_name(name), m_settings(std::move(settings)), m_table("Gecmis"),
       m_source(defineHistoryTable(m_table)),
       m_chartShare(std::clamp(windowSettings().value(QLatin1String(kChartShareKey), kDefaultChartShare).toDouble(), 0.5,
                               kMostChartShare))
@@ -119,6 +152,7 @@ HistoryWindow::HistoryWindow(std::string code, const QString &name, FetchSetting
     choosePath = [](QWidget *owner, const QString &suggested, const QString &filter) {
         return QFileDialog::getSaveFileName(owner, QStringLiteral("Farklı kaydet"), suggested, filter);
     };
+    chooseChartSize = askChartSize;
     createControls(name);
     const QDate today = QDate::currentDate();
     if (range == HistoryRange::Custom)
@@ -218,7 +252,7 @@ void HistoryWindow::createControls(const QString &name)
     };
     CopyButton = button("CopyButton", QStringLiteral("Kopyala"));
     CsvButton = button("CsvButton", QStringLiteral("CSV olarak kaydet…"));
-    PngButton = button("PngButton", QStringLiteral("Grafiği PNG olarak kaydet…"));
+    ChartButton = button("ChartButton", QStringLiteral("Grafiği kaydet…"));
 
     auto *choices = new QHBoxLayout;
     for (QWidget *w : std::initializer_list<QWidget *>{rangeLabel, RangeBox, startLabel, StartEdit, endLabel, EndEdit,
@@ -230,7 +264,7 @@ void HistoryWindow::createControls(const QString &name)
     state->addWidget(HistoryStatus, 1);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    for (QWidget *w : {CopyButton, CsvButton, PngButton})
+    for (QWidget *w : {CopyButton, CsvButton, ChartButton})
         buttons->addWidget(w);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(choices);
@@ -246,7 +280,7 @@ void HistoryWindow::createControls(const QString &name)
     setTabOrder(HistoryGrid, FiguresLabel);
     setTabOrder(FiguresLabel, CopyButton);
     setTabOrder(CopyButton, CsvButton);
-    setTabOrder(CsvButton, PngButton);
+    setTabOrder(CsvButton, ChartButton);
 
     connect(RangeBox, &QComboBox::activated, this, [this](int index) { guarded([this, index] { rangeChosen(index); }); });
     // Leaving a date box ends its editing too: only a changed day makes a new range.
@@ -265,7 +299,7 @@ void HistoryWindow::createControls(const QString &name)
     connect(KindBox, &QComboBox::currentIndexChanged, this, [this] { guarded([this] { refresh(); }); });
     connect(CopyButton, &QPushButton::clicked, this, [this] { guarded([this] { copyTable(); }); });
     connect(CsvButton, &QPushButton::clicked, this, [this] { guarded([this] { saveCsv(); }); });
-    connect(PngButton, &QPushButton::clicked, this, [this] { guarded([this] { savePng(); }); });
+    connect(ChartButton, &QPushButton::clicked, this, [this] { guarded([this] { saveChart(); }); });
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WindowShortcut);
     connect(escape, &QShortcut::activated, this, &HistoryWindow::stopFetching);
@@ -433,18 +467,49 @@ void HistoryWindow::saveCsv()
         throw platform::Exception(failure->toStdString());
 }
 
-void HistoryWindow::savePng()
+QString HistoryWindow::chartTitle() const
+{
+    return QStringLiteral("%1 — %2 · %3")
+        .arg(QString::fromStdString(m_code), m_name, QString::fromUtf16(kRateColumns[kind()].title));
+}
+
+QString HistoryWindow::chartPeriod() const
+{
+    return QStringLiteral("%1 – %2").arg(dateText(m_from), dateText(m_to));
+}
+
+// The kept rows carry no bulletin numbers: the bulletins are named by their days.
+QString HistoryWindow::chartSource() const
+{
+    const auto parts = m_series.line(kind());
+    QString text = QStringLiteral("Kaynak: TCMB gösterge niteliğindeki kurlar");
+    if (!parts.empty())
+        text += QStringLiteral(", bülten %1 – %2")
+                    .arg(dateText(parts.front().front().first), dateText(parts.back().back().first));
+    return text;
+}
+
+void HistoryWindow::saveChart()
 {
     const QString path = askSavePath(QStandardPaths::PicturesLocation, QStringLiteral("png"),
-                                     QStringLiteral("PNG resimleri (*.png);;Tüm dosyalar (*)"));
+                                     QStringLiteral("PNG resmi (*.png);;SVG çizimi (*.svg);;Tüm dosyalar (*)"));
     if (path.isEmpty())
         return;
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    if (!Chart->grab().save(&buffer, "PNG"))
+    QSettings kept = windowSettings();
+    const QSize suggested = kept.value(QLatin1String(kChartSizeKey), kDefaultChartSize).toSize();
+    const std::optional<QSize> size = chooseChartSize ? chooseChartSize(this, suggested) : suggested;
+    if (!size || size->isEmpty())
+        return;
+    kept.setValue(QLatin1String(kChartSizeKey), *size);
+    const ChartReport report{chartTitle(), chartPeriod(), chartSource(), m_series.line(kind()), m_from, m_to};
+    std::optional<QByteArray> bytes;
+    if (QFileInfo(path).suffix().compare(u"svg", Qt::CaseInsensitive) == 0)
+        bytes = chartSvg(report, *size);
+    else
+        bytes = chartPng(report, *size);
+    if (!bytes)
         throw platform::Exception(saveFailure(path).toStdString());
-    if (const std::optional<QString> failure = saveFile(path, png))
+    if (const std::optional<QString> failure = saveFile(path, *bytes))
         throw platform::Exception(failure->toStdString());
 }
 

@@ -11,16 +11,19 @@
 //     for the rate kind of KindBox
 //   FetchProgress ("312 / 1.250 gün") while days are asked; Esc stops; HistoryStatus says how many
 //     days could not be had
-//   CopyButton, CsvButton, PngButton: the table to the clipboard or a CSV file, the chart to a PNG
+//   CopyButton, CsvButton, ChartButton: the table to the clipboard or a CSV file, the chart to a
+//     PNG or SVG file of a chosen size (chartreport), with its title, period and source
 //
 // Top-level and resizable; more than one may be open. Everything here happens on the window's
 // thread; the store is read and the archive asked on HistoryFetch's threads.
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <QDate>
+#include <QSize>
 #include <QStandardPaths>
 #include <QString>
 #include <QWidget>
@@ -91,6 +94,13 @@ public:
     /// Asks where to save (a CSV or PNG file), suggesting a path; an empty answer cancels. A file
     /// dialog by default; tests put their own answer here.
     std::function<QString(QWidget *parent, const QString &suggested, const QString &filter)> choosePath;
+    /// Asks the size to save the chart at, offering `suggested`; nothing cancels. A dialog by
+    /// default; tests put their own answer here.
+    std::function<std::optional<QSize>(QWidget *parent, QSize suggested)> chooseChartSize;
+    /// What a saved chart says besides its line: the title, the period and the source.
+    QString chartTitle() const;
+    QString chartPeriod() const;
+    QString chartSource() const;
 
     // Controls, owned by the window.
     QComboBox *RangeBox = nullptr;
@@ -104,7 +114,7 @@ public:
     platform::ui::StatusLabel *HistoryStatus = nullptr;
     QPushButton *CopyButton = nullptr;
     QPushButton *CsvButton = nullptr;
-    QPushButton *PngButton = nullptr;
+    QPushButton *ChartButton = nullptr;
     QSplitter *HistorySplit = nullptr; ///< between the chart and the table
 
 signals:
@@ -129,12 +139,13 @@ private:
     /// gecmis-CODE-FROM-TO.`extension` in `folder`; empty when none is chosen.
     QString askSavePath(QStandardPaths::StandardLocation folder, const QString &extension, const QString &filter);
     void saveCsv();
-    void savePng();
+    void saveChart();
     /// Gives the chart its share of the splitter, and never less than half the window's height.
     void applyChartShare();
     void chartShareMoved();
 
     const std::string m_code;
+    const QString m_name;
     const FetchSettings m_settings;
     QDate m_from;
     QDate m_to;

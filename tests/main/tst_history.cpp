@@ -5,7 +5,7 @@
 // archive (https, generated bulletins for every weekday): opening it from the main window, the
 // days it asks for and how many at once, a second opening that asks nothing, Esc in the middle,
 // a day that fails, the figures of a known series, the table and the chart in step, the keyboard,
-// the copy, the CSV and the PNG, and the chart in light and dark palettes.
+// the copy, the CSV, the chart saved as PNG and SVG, and the chart in light and dark palettes.
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -32,6 +32,7 @@
 #include <QSettings>
 #include <QSplitter>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 #include <QtTest>
 
 #include "app/startup.h"
@@ -532,14 +533,61 @@ private slots:
         QVERIFY(bytes.startsWith("\xEF\xBB\xBFTarih;Birim;"));
         QCOMPARE(bytes.count("\r\n"), 1 + window->HistoryGrid->model()->rowCount());
 
+        // The chart at the size offered (1600×900 the first time), then at one of the user's.
+        std::optional<QSize> size;
+        QSize offered;
+        window->chooseChartSize = [&](QWidget *, QSize suggested) {
+            offered = suggested;
+            return size ? size : std::optional<QSize>(suggested);
+        };
+        QCOMPARE(window->ChartButton->text(), u"Grafiği kaydet…"_qs);
         answer = out.filePath(u"gecmis.png"_qs);
-        QTest::mouseClick(window->PngButton, Qt::LeftButton);
-        const QImage png(answer);
-        QVERIFY(!png.isNull());
-        QCOMPARE(png.size(), window->Chart->size() * window->Chart->devicePixelRatio());
+        QTest::mouseClick(window->ChartButton, Qt::LeftButton);
+        QCOMPARE(offered, QSize(1600, 900));
+        QCOMPARE(QImage(answer).size(), QSize(1600, 900));
+        size = QSize(800, 450);
+        QTest::mouseClick(window->ChartButton, Qt::LeftButton);
+        QCOMPARE(QImage(answer).size(), QSize(800, 450));
+        size.reset();
+        QTest::mouseClick(window->ChartButton, Qt::LeftButton);
+        QCOMPARE(offered, QSize(800, 450)); // the size last chosen
+
+        // The SVG says what it shows in text: the title, the period, the lowest and highest days,
+        // the source.
+        answer = out.filePath(u"gecmis.svg"_qs);
+        QTest::mouseClick(window->ChartButton, Qt::LeftButton);
+        QFile svg(answer);
+        QVERIFY(svg.open(QIODevice::ReadOnly));
+        QStringList texts;
+        QXmlStreamReader xml(&svg);
+        while (!xml.atEnd()) {
+            if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"text")
+                texts << xml.readElementText(QXmlStreamReader::IncludeChildElements).simplified();
+        }
+        QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+        const std::vector<std::vector<HistoryPoint>> line = window->series().line(window->kind());
+        const QDate first = line.front().front().first;
+        const QDate last = line.back().back().first;
+        const std::optional<HistoryFigures> figures = window->series().figures(window->kind());
+        QVERIFY(figures);
+        QDate lowestDay;
+        QDate highestDay;
+        for (const auto &part : line)
+            for (const auto &[day, value] : part) {
+                if (value == figures->lowest && !lowestDay.isValid())
+                    lowestDay = day;
+                if (value == figures->highest && !highestDay.isValid())
+                    highestDay = day;
+            }
+        for (const QString &expected :
+             {u"USD — ABD DOLARI · Döviz Satış"_qs, u"%1 – %2"_qs.arg(dateText(window->from()), dateText(window->to())),
+              u"Kaynak: TCMB gösterge niteliğindeki kurlar, bülten %1 – %2"_qs.arg(dateText(first), dateText(last)),
+              u"En düşük %1 · %2"_qs.arg(rateText(figures->lowest), dateText(lowestDay)),
+              u"En yüksek %1 · %2"_qs.arg(rateText(figures->highest), dateText(highestDay))})
+            QVERIFY2(texts.contains(expected), qPrintable(expected + u" not in: "_qs + texts.join(u" | ")));
 
         answer = out.filePath(u"no/such/folder/gecmis.png"_qs);
-        QTest::mouseClick(window->PngButton, Qt::LeftButton);
+        QTest::mouseClick(window->ChartButton, Qt::LeftButton);
         QCOMPARE(m_shown.texts(), QStringList{u"Dosya kaydedilemedi: %1."_qs.arg(answer)});
     }
 
@@ -555,7 +603,7 @@ private slots:
         window->RangeBox->setFocus();
         const QList<QWidget *> order = {window->RangeBox, window->StartEdit, window->EndEdit, window->KindBox,
                                         window->HistoryGrid, window->FiguresLabel, window->CopyButton,
-                                        window->CsvButton, window->PngButton};
+                                        window->CsvButton, window->ChartButton};
         const auto within = [](QWidget *control) {
             return QApplication::focusWidget() == control || control->isAncestorOf(QApplication::focusWidget());
         };
