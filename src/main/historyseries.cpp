@@ -7,9 +7,8 @@
 #include <cmath>
 #include <iterator>
 
+#include "main/bulletindate.h"
 #include "main/ratechange.h"
-
-
 
 void HistorySeries::setKept(const std::vector<CurrencyDay> &rows)
 {
@@ -106,4 +105,21 @@ QString figuresText(const std::optional<HistoryFigures> &figures, const QLocale 
     if (figures->first != 0.0)
         text += QStringLiteral(" (%1)").arg(signedPercentText(change / std::fabs(figures->first) * 100.0, locale));
     return text;
+}
+
+QString figuresLine(const HistorySeries &series, RateColumn kind, const QLocale &locale)
+{
+    QString text = figuresText(series.figures(kind), locale);
+    const std::size_t missing = series.failedDays().size();
+    if (missing == 0)
+        return text;
+    const auto parts = series.line(kind);
+    std::size_t count = 0;
+    for (const auto &part : parts)
+        count += part.size();
+    if (count > 0)
+        text += QStringLiteral(" · %1 günün rakamları (%2 – %3)")
+                    .arg(locale.toString(static_cast<qulonglong>(count)), dateText(parts.front().front().first),
+                         dateText(parts.back().back().first));
+    return text + QStringLiteral(" · %1 gün eksik").arg(locale.toString(static_cast<qulonglong>(missing)));
 }

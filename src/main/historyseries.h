@@ -68,3 +68,8 @@ private:
 /// "En düşük 48,1234 · En yüksek 49,0000 · Ortalama 48,5000 · İlk → son +0,7766 (+%1,61)";
 /// "Bu aralıkta veri yok" when there are none.
 QString figuresText(const std::optional<HistoryFigures> &figures, const QLocale &locale = QLocale());
+
+/// The figures line of `kind` in `series`; when days of the range could not be fetched, what the
+/// figures cover and how many days are missing follow:
+/// "… · 58 günün rakamları (02.01.2026 – 31.03.2026) · 3 gün eksik".
+QString figuresLine(const HistorySeries &series, RateColumn kind, const QLocale &locale = QLocale());

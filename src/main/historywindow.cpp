@@ -243,6 +243,11 @@ void HistoryWindow::createControls(const QString &name)
     HistoryStatus = new platform::ui::StatusLabel(this);
     HistoryStatus->setObjectName(QStringLiteral("HistoryStatus"));
     HistoryStatus->setPurpose(QStringLiteral("Günlerin alınması"));
+    RetryButton = new QPushButton(QStringLiteral("Yeniden dene"), this);
+    RetryButton->setObjectName(QStringLiteral("RetryButton"));
+    RetryButton->setAutoDefault(false);
+    RetryButton->setAccessibleDescription(QStringLiteral("Alınamayan günleri yeniden ister"));
+    RetryButton->hide();
 
     const auto button = [this](const char *objectName, const QString &text) {
         auto *b = new QPushButton(text, this);
@@ -262,6 +267,7 @@ void HistoryWindow::createControls(const QString &name)
     auto *state = new QHBoxLayout;
     state->addWidget(FetchProgress);
     state->addWidget(HistoryStatus, 1);
+    state->addWidget(RetryButton);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     for (QWidget *w : {CopyButton, CsvButton, ChartButton})
@@ -278,7 +284,8 @@ void HistoryWindow::createControls(const QString &name)
     setTabOrder(EndEdit, KindBox);
     setTabOrder(KindBox, HistoryGrid);
     setTabOrder(HistoryGrid, FiguresLabel);
-    setTabOrder(FiguresLabel, CopyButton);
+    setTabOrder(FiguresLabel, RetryButton);
+    setTabOrder(RetryButton, CopyButton);
     setTabOrder(CopyButton, CsvButton);
     setTabOrder(CsvButton, ChartButton);
 
@@ -297,6 +304,7 @@ void HistoryWindow::createControls(const QString &name)
     connect(StartEdit, &QDateEdit::editingFinished, this, datesEdited);
     connect(EndEdit, &QDateEdit::editingFinished, this, datesEdited);
     connect(KindBox, &QComboBox::currentIndexChanged, this, [this] { guarded([this] { refresh(); }); });
+    connect(RetryButton, &QPushButton::clicked, this, [this] { guarded([this] { load(); }); });
     connect(CopyButton, &QPushButton::clicked, this, [this] { guarded([this] { copyTable(); }); });
     connect(CsvButton, &QPushButton::clicked, this, [this] { guarded([this] { saveCsv(); }); });
     connect(ChartButton, &QPushButton::clicked, this, [this] { guarded([this] { saveChart(); }); });
@@ -346,6 +354,7 @@ void HistoryWindow::load()
     m_fetch.reset();
     m_series = HistorySeries();
     HistoryStatus->setText(QString());
+    RetryButton->hide();
     FetchProgress->hide();
     refresh();
     m_fetch = std::make_unique<HistoryFetch>(m_code, m_from, m_to, m_settings);
@@ -383,9 +392,11 @@ void HistoryWindow::finished()
     refresh();
     FetchProgress->hide();
     const int failed = m_fetch->failed();
-    if (failed > 0)
+    if (failed > 0) {
         HistoryStatus->setText(
             QStringLiteral("%1 gün alınamadı; bir dahaki açılışta yeniden denenecek.").arg(QLocale().toString(failed)));
+        RetryButton->show();
+    }
     emit settled();
 }
 
@@ -434,7 +445,7 @@ void HistoryWindow::refresh()
         m_table.first();
     }
     Chart->setLine(m_series.line(kind()), m_from, m_to);
-    FiguresLabel->setText(figuresText(m_series.figures(kind())));
+    FiguresLabel->setText(figuresLine(m_series, kind()));
 }
 
 QString HistoryWindow::tableText() const

@@ -10,7 +10,8 @@
 //     chart's accessible and copyable twin), the chart (HistoryChart) and the figures line, all
 //     for the rate kind of KindBox
 //   FetchProgress ("312 / 1.250 gün") while days are asked; Esc stops; HistoryStatus says how many
-//     days could not be had
+//     days could not be had, and RetryButton asks for them again (the store knows nothing of them,
+//     so a new fetch of the range asks for those alone)
 //   CopyButton, CsvButton, ChartButton: the table to the clipboard or a CSV file, the chart to a
 //     PNG or SVG file of a chosen size (chartreport), with its title, period and source
 //
@@ -115,6 +116,7 @@ public:
     QPushButton *CopyButton = nullptr;
     QPushButton *CsvButton = nullptr;
     QPushButton *ChartButton = nullptr;
+    QPushButton *RetryButton = nullptr; ///< asks again for the days that could not be fetched
     QSplitter *HistorySplit = nullptr; ///< between the chart and the table
 
 signals:

@@ -410,6 +410,41 @@ private slots:
         QVERIFY(column(*again, 0).contains(dateText(failing)));
     }
 
+    // Days that could not be fetched are said in the figures line, with the days the figures do
+    // cover; Yeniden dene asks for those days alone, and once they come the line is whole.
+    void missingDaysAreSaidAndAskedAgain()
+    {
+        const std::set<QDate> failing{weekdayBack(3), weekdayBack(8)};
+        m_archive->setFailing(failing);
+        HistoryWindow *window = openUsd();
+        QVERIFY(window);
+        settle(*window);
+        window->show();
+        const std::vector<QDate> days = weekdaysFrom(window->from());
+        const int covered = int(days.size()) - 2;
+        QCOMPARE(int(window->Chart->pointCount()), covered);
+        const QString figures = window->FiguresLabel->text();
+        QVERIFY2(figures.endsWith(u" · %1 günün rakamları (%2 – %3) · 2 gün eksik"_qs.arg(covered).arg(
+                     dateText(days.front()), dateText(days.back()))),
+                 qPrintable(figures));
+        QVERIFY(figures.startsWith(u"En düşük "_qs));
+        QVERIFY(window->RetryButton->isVisible());
+        QCOMPARE(window->RetryButton->text(), u"Yeniden dene"_qs);
+
+        m_archive->setFailing({});
+        const std::size_t before = m_archive->daysAsked().size();
+        QSignalSpy settled(window, &HistoryWindow::settled);
+        QTest::mouseClick(window->RetryButton, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(settled.size(), 1, 30000);
+        const std::vector<QDate> all = m_archive->daysAsked();
+        QCOMPARE(sorted(std::vector<QDate>(all.begin() + qsizetype(before), all.end())),
+                 std::vector<QDate>(failing.begin(), failing.end()));
+        QVERIFY(!window->FiguresLabel->text().contains(u"eksik"_qs));
+        QCOMPARE(int(window->Chart->pointCount()), int(days.size()));
+        QVERIFY(!window->RetryButton->isVisible());
+        QCOMPARE(window->HistoryStatus->text(), QString());
+    }
+
     // The figures line for a known series: the generated rates of the last five weekdays, for
     // each kind; the table and the chart show the same points, and the point under the pointer
     // is the table's.
