@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialog>
@@ -19,7 +20,9 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
@@ -188,8 +191,11 @@ void HistoryWindow::createControls(const QString &name)
         edit->setObjectName(QLatin1String(objectName));
         edit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
         edit->setCalendarPopup(true);
-        edit->setDateRange(archiveFirstDay(), today);
+        // Up to the year's end, not today: a day typed part by part passes through later days
+        // (31 with this month's number, say) on its way; showRange brings it back to today.
+        edit->setDateRange(archiveFirstDay(), QDate(today.year(), 12, 31));
         edit->setAccessibleName(label);
+        edit->installEventFilter(this); // the dots typed between the day, month and year
         return edit;
     };
     StartEdit = dateEdit("StartEdit", QStringLiteral("Başlangıç"));
@@ -301,8 +307,13 @@ void HistoryWindow::createControls(const QString &name)
             showRange(StartEdit->date(), EndEdit->date());
         });
     };
-    connect(StartEdit, &QDateEdit::editingFinished, this, datesEdited);
-    connect(EndEdit, &QDateEdit::editingFinished, this, datesEdited);
+    // A typed day counts once its editing ends (Enter, Tab, leaving the box), a picked one as it
+    // is picked (after the box has taken it, hence queued); a keystroke alone never makes a range.
+    for (QDateEdit *edit : {StartEdit, EndEdit}) {
+        connect(edit, &QDateEdit::editingFinished, this, datesEdited);
+        connect(edit->calendarWidget(), &QCalendarWidget::clicked, this, datesEdited, Qt::QueuedConnection);
+        connect(edit->calendarWidget(), &QCalendarWidget::activated, this, datesEdited, Qt::QueuedConnection);
+    }
     connect(KindBox, &QComboBox::currentIndexChanged, this, [this] { guarded([this] { refresh(); }); });
     connect(RetryButton, &QPushButton::clicked, this, [this] { guarded([this] { load(); }); });
     connect(CopyButton, &QPushButton::clicked, this, [this] { guarded([this] { copyTable(); }); });
@@ -526,6 +537,16 @@ void HistoryWindow::saveChart()
 
 bool HistoryWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    // A day or month typed in full moves on to the next part by itself; the dot typed after it
+    // then only confirms that move, rather than skipping the part it moved to.
+    if ((watched == StartEdit || watched == EndEdit) && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(event)->text() == u".") {
+        if (const auto *line = watched->findChild<QLineEdit *>()) {
+            const int at = line->hasSelectedText() ? line->selectionStart() : line->cursorPosition();
+            if (at > 0 && line->text().at(at - 1) == u'.')
+                return true;
+        }
+    }
     if (watched == HistorySplit && event->type() == QEvent::Resize)
         applyChartShare();
     return QWidget::eventFilter(watched, event);

@@ -21,6 +21,7 @@
 #include <QClipboard>
 #include <QDeadlineTimer>
 #include <QRegularExpression>
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
@@ -443,6 +444,53 @@ private slots:
         QCOMPARE(int(window->Chart->pointCount()), int(days.size()));
         QVERIFY(!window->RetryButton->isVisible());
         QCOMPARE(window->HistoryStatus->text(), QString());
+    }
+
+    // A typed day takes effect when its editing ends (Tab, Enter, or a day picked from the
+    // calendar), never at a keystroke: Başlangıç 01.01.2026, Tab, Bitiş 31.03.2026, Enter.
+    void typedDatesTakeEffectWhenDone()
+    {
+        HistoryWindow *window = openUsd();
+        QVERIFY(window);
+        settle(*window);
+        window->show();
+        QApplication::setActiveWindow(window);
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        const QDate from = window->from();
+        const QDate start(2026, 1, 1);
+        const QDate end(2026, 3, 31);
+        QVERIFY(end <= kToday);
+
+        window->StartEdit->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(window->StartEdit->hasFocus());
+        QSignalSpy settled(window, &HistoryWindow::settled);
+        for (const QChar c : u"01.01.2026"_qs) {
+            QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+            QCOMPARE(window->from(), from); // nothing yet
+            QVERIFY(!window->fetching());
+        }
+        QCOMPARE(window->StartEdit->date(), start);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTRY_VERIFY(window->EndEdit->hasFocus());
+        QCOMPARE(window->from(), start);
+        QCOMPARE(window->RangeBox->currentText(), u"Özel aralık"_qs);
+        for (const QChar c : u"31.03.2026"_qs)
+            QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+        QCOMPARE(window->to(), kToday);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(window->from(), start);
+        QCOMPARE(window->to(), end);
+        settle(*window);
+        QCOMPARE(column(*window, 0).first(), dateText(end));
+        QCOMPARE(column(*window, 0).last(), dateText(start));
+
+        // A day picked from the calendar takes effect as it is picked.
+        const QDate picked(2026, 2, 27);
+        window->EndEdit->calendarWidget()->setSelectedDate(picked);
+        emit window->EndEdit->calendarWidget()->clicked(picked);
+        QTRY_COMPARE(window->to(), picked);
+        QCOMPARE(window->from(), start);
+        settle(*window);
     }
 
     // The figures line for a known series: the generated rates of the last five weekdays, for
