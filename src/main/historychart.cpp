@@ -10,6 +10,7 @@
 #include <QChart>
 #include <QDateTime>
 #include <QEvent>
+#include <QFont>
 #include <QGraphicsEllipseItem>
 #include <QGraphicsRectItem>
 #include <QGraphicsSimpleTextItem>
@@ -70,6 +71,9 @@ HistoryChart::HistoryChart(QWidget *parent) : QChartView(new QChart, parent)
     m_labelBox = new QGraphicsRectItem(m_chart);
     m_labelBox->setZValue(11);
     m_label = new QGraphicsSimpleTextItem(m_labelBox);
+    m_empty = new QGraphicsSimpleTextItem(QStringLiteral("Bu aralıkta veri yok"), m_chart);
+    m_empty->setZValue(12);
+    connect(m_chart, &QChart::plotAreaChanged, this, [this] { placeEmptyText(); });
     hidePointer();
     applyPalette();
 }
@@ -119,6 +123,14 @@ void HistoryChart::setLine(const std::vector<std::vector<HistoryPoint>> &parts, 
         series->attachAxis(m_rates);
     }
     std::sort(m_points.begin(), m_points.end());
+    // Without a point the axes say nothing: no values, no day labels, only the message.
+    const bool empty = m_points.empty();
+    m_rates->setLabelsVisible(!empty);
+    m_days->setLabelsVisible(!empty);
+    m_rates->setGridLineVisible(!empty);
+    m_days->setGridLineVisible(!empty);
+    m_empty->setVisible(empty);
+    placeEmptyText();
     const ValueScale scale = valueScale(lowest, highest);
     // Fixed ticks while the range and step change: the old step over the new range (or the other
     // way round) could ask for millions of ticks in between.
@@ -136,6 +148,22 @@ void HistoryChart::setLine(const std::vector<std::vector<HistoryPoint>> &parts, 
     const DayTicks ticks = dayTicks(from, to);
     for (QDate day : ticks.days)
         m_days->append(dayTickText(day, ticks.step), xOf(day));
+}
+
+QString HistoryChart::emptyText() const
+{
+    return m_empty->isVisible() ? m_empty->text() : QString();
+}
+
+QRectF HistoryChart::emptyTextBox() const
+{
+    return m_empty->isVisible() ? m_empty->mapRectToParent(m_empty->boundingRect()) : QRectF();
+}
+
+void HistoryChart::placeEmptyText()
+{
+    const QRectF box = m_empty->boundingRect();
+    m_empty->setPos(m_chart->plotArea().center() - box.center());
 }
 
 QRectF HistoryChart::pointerBox() const
@@ -290,4 +318,12 @@ void HistoryChart::applyPalette()
     m_labelBox->setBrush(face);
     m_label->setBrush(text);
     m_label->setFont(font());
+    QFont large = font();
+    if (large.pointSizeF() > 0)
+        large.setPointSizeF(large.pointSizeF() * 1.4);
+    else
+        large.setPixelSize(large.pixelSize() * 7 / 5);
+    m_empty->setFont(large);
+    m_empty->setBrush(text);
+    placeEmptyText();
 }

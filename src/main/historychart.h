@@ -46,6 +46,10 @@ public:
     /// Marks the lowest and the highest point of the line (the first day of each when several
     /// share it) with their day and value, for a saved chart; call once the chart is laid out.
     void markExtremes();
+    /// The message shown in the middle of the plot when the line has no point ("Bu aralıkta veri
+    /// yok"), where it is drawn in the chart's coordinates; empty when the line has points.
+    QString emptyText() const;
+    QRectF emptyTextBox() const;
     /// The colour the line is drawn in.
     QColor lineColour() const;
 
@@ -62,6 +66,7 @@ protected:
 private:
     void applyPalette();
     void hidePointer();
+    void placeEmptyText();
 
     QChart *m_chart = nullptr;
     QCategoryAxis *m_days = nullptr;
@@ -70,4 +75,5 @@ private:
     QGraphicsEllipseItem *m_marker = nullptr;
     QGraphicsRectItem *m_labelBox = nullptr;
     QGraphicsSimpleTextItem *m_label = nullptr;
+    QGraphicsSimpleTextItem *m_empty = nullptr;
 };

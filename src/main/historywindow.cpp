@@ -30,6 +30,7 @@
 #include <QShortcut>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QStandardItemModel>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -454,6 +455,19 @@ void HistoryWindow::refresh()
             m_table.post();
         }
         m_table.first();
+    }
+    // A kind the currency has no rate of in the range (banknote rates of some currencies) cannot
+    // be chosen, and says why; while nothing has come, every kind can.
+    auto *kinds = qobject_cast<QStandardItemModel *>(KindBox->model());
+    for (int i = 0; kinds && i < KindBox->count(); ++i) {
+        const auto each = static_cast<RateColumn>(KindBox->itemData(i).toInt());
+        const bool has = m_series.rowCount() == 0 || !m_series.line(each).empty();
+        if (QStandardItem *item = kinds->item(i)) {
+            item->setEnabled(has);
+            item->setToolTip(has ? QString()
+                                 : QStringLiteral("Bu aralıkta %1 için %2 kuru yayımlanmamış")
+                                       .arg(QString::fromStdString(m_code), KindBox->itemText(i)));
+        }
     }
     Chart->setLine(m_series.line(kind()), m_from, m_to);
     FiguresLabel->setText(figuresLine(m_series, kind()));

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include <QAbstractAxis>
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
@@ -31,6 +32,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
+#include <QStandardItemModel>
 #include <QSplitter>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
@@ -133,6 +135,22 @@ private:
         QTest::keyClick(m_form->DBGridKurlar, Qt::Key_H, Qt::ControlModifier);
         const QList<HistoryWindow *> windows = m_form->findChildren<HistoryWindow *>();
         return windows.isEmpty() ? nullptr : windows.last();
+    }
+    // A history window of the currency `code`, from its row of the main window's grid.
+    HistoryWindow *openCurrency(const QString &code)
+    {
+        if (!windowtest::showAndActivate(*m_form))
+            return nullptr;
+        for (int row = 0; row < m_form->DSKurlar.rowCount(); ++row) {
+            if (m_form->DSKurlar.index(row, 0).data().toString() == code) {
+                m_form->DBGridKurlar->setCurrentIndex(m_form->DSKurlar.index(row, 0));
+                m_form->DBGridKurlar->setFocus();
+                QTest::keyClick(m_form->DBGridKurlar, Qt::Key_H, Qt::ControlModifier);
+                const QList<HistoryWindow *> windows = m_form->findChildren<HistoryWindow *>();
+                return windows.isEmpty() || windows.last()->code() != code.toStdString() ? nullptr : windows.last();
+            }
+        }
+        return nullptr;
     }
     static void settle(HistoryWindow &window)
     {
@@ -491,6 +509,46 @@ private slots:
         QTRY_COMPARE(window->to(), picked);
         QCOMPARE(window->from(), start);
         settle(*window);
+    }
+
+    // A kind the currency has no rate of in the range (RUB's banknote buying rate) cannot be
+    // chosen and says why; chosen all the same, the chart shows no values, only a message in its
+    // middle, as the figures line does.
+    void aKindWithoutRatesIsEmpty()
+    {
+        HistoryWindow *window = openCurrency(u"RUB"_qs);
+        QVERIFY(window);
+        settle(*window);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        const auto *kinds = qobject_cast<QStandardItemModel *>(window->KindBox->model());
+        QVERIFY(kinds);
+        const int banknoteBuying = window->KindBox->findText(u"Efektif Alış"_qs);
+        for (int i = 0; i < window->KindBox->count(); ++i) {
+            QCOMPARE(kinds->item(i)->isEnabled(), i != banknoteBuying);
+            QCOMPARE(kinds->item(i)->toolTip(),
+                     i == banknoteBuying ? u"Bu aralıkta RUB için Efektif Alış kuru yayımlanmamış"_qs : QString());
+        }
+        QCOMPARE(window->Chart->emptyText(), QString());
+        QVERIFY(window->Chart->pointCount() > 0);
+
+        window->KindBox->setCurrentIndex(banknoteBuying);
+        QCOMPARE(window->Chart->pointCount(), std::size_t{0});
+        QCOMPARE(window->FiguresLabel->text(), u"Bu aralıkta veri yok"_qs);
+        QCOMPARE(window->Chart->emptyText(), u"Bu aralıkta veri yok"_qs);
+        const QRectF plot = window->Chart->chart()->plotArea();
+        const QRectF message = window->Chart->emptyTextBox();
+        QVERIFY(plot.contains(message));
+        QVERIFY(std::abs(message.center().x() - plot.center().x()) <= 2);
+        QVERIFY(std::abs(message.center().y() - plot.center().y()) <= 2);
+        for (QAbstractAxis *axis : window->Chart->chart()->axes())
+            QVERIFY(!axis->labelsVisible());
+
+        // Back to a kind with rates: its values again.
+        window->KindBox->setCurrentIndex(window->KindBox->findText(u"Döviz Satış"_qs));
+        QCOMPARE(window->Chart->emptyText(), QString());
+        for (QAbstractAxis *axis : window->Chart->chart()->axes())
+            QVERIFY(axis->labelsVisible());
     }
 
     // The figures line for a known series: the generated rates of the last five weekdays, for
