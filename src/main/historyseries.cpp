@@ -123,3 +123,39 @@ QString figuresLine(const HistorySeries &series, RateColumn kind, const QLocale 
                          dateText(parts.back().back().first));
     return text + QStringLiteral(" · %1 gün eksik").arg(locale.toString(static_cast<qulonglong>(missing)));
 }
+
+std::vector<PeriodFigures> periodFigures(const HistorySeries &series, bool byYear)
+{
+    struct Sums
+    {
+        std::array<std::optional<HistoryFigures>, 4> kinds;
+        std::array<std::size_t, 4> counts{};
+    };
+    std::map<QDate, Sums> periods;
+    for (std::size_t k = 0; k < kRateKinds.size(); ++k) {
+        for (const auto &part : series.line(kRateKinds[k])) {
+            for (const auto &[day, value] : part) {
+                const QDate start(day.year(), byYear ? 1 : day.month(), 1);
+                Sums &sums = periods[start];
+                std::optional<HistoryFigures> &figures = sums.kinds[k];
+                if (!figures)
+                    figures = HistoryFigures{value, value, 0.0, value, value};
+                figures->lowest = std::min(figures->lowest, value);
+                figures->highest = std::max(figures->highest, value);
+                figures->average += value; // the sum until the end
+                figures->last = value;
+                ++sums.counts[k];
+            }
+        }
+    }
+    std::vector<PeriodFigures> result;
+    result.reserve(periods.size());
+    for (auto &[start, sums] : periods) {
+        for (std::size_t k = 0; k < kRateKinds.size(); ++k) {
+            if (sums.kinds[k])
+                sums.kinds[k]->average /= static_cast<double>(sums.counts[k]);
+        }
+        result.push_back({start, sums.kinds});
+    }
+    return result;
+}

@@ -40,7 +40,9 @@
 #include "main/historychart.h"
 #include "main/historyfetch.h"
 #include "main/rateexport.h"
+#include "main/ratechange.h"
 #include "main/ratesaddress.h"
+#include "main/xlsxexport.h"
 #include "platform/core/exception.h"
 #include "platform/ui/dbgrid.h"
 #include "platform/ui/errordisplay.h"
@@ -264,6 +266,7 @@ void HistoryWindow::createControls(const QString &name)
     };
     CopyButton = button("CopyButton", QStringLiteral("Kopyala"));
     CsvButton = button("CsvButton", QStringLiteral("CSV olarak kaydet…"));
+    XlsxButton = button("XlsxButton", QStringLiteral("Excel olarak kaydet…"));
     ChartButton = button("ChartButton", QStringLiteral("Grafiği kaydet…"));
 
     auto *choices = new QHBoxLayout;
@@ -277,7 +280,7 @@ void HistoryWindow::createControls(const QString &name)
     state->addWidget(RetryButton);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    for (QWidget *w : {CopyButton, CsvButton, ChartButton})
+    for (QWidget *w : {CopyButton, CsvButton, XlsxButton, ChartButton})
         buttons->addWidget(w);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(choices);
@@ -294,7 +297,8 @@ void HistoryWindow::createControls(const QString &name)
     setTabOrder(FiguresLabel, RetryButton);
     setTabOrder(RetryButton, CopyButton);
     setTabOrder(CopyButton, CsvButton);
-    setTabOrder(CsvButton, ChartButton);
+    setTabOrder(CsvButton, XlsxButton);
+    setTabOrder(XlsxButton, ChartButton);
 
     connect(RangeBox, &QComboBox::activated, this, [this](int index) { guarded([this, index] { rangeChosen(index); }); });
     // Leaving a date box ends its editing too: only a changed day makes a new range.
@@ -319,6 +323,7 @@ void HistoryWindow::createControls(const QString &name)
     connect(RetryButton, &QPushButton::clicked, this, [this] { guarded([this] { load(); }); });
     connect(CopyButton, &QPushButton::clicked, this, [this] { guarded([this] { copyTable(); }); });
     connect(CsvButton, &QPushButton::clicked, this, [this] { guarded([this] { saveCsv(); }); });
+    connect(XlsxButton, &QPushButton::clicked, this, [this] { guarded([this] { saveXlsx(); }); });
     connect(ChartButton, &QPushButton::clicked, this, [this] { guarded([this] { saveChart(); }); });
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WindowShortcut);
@@ -473,9 +478,18 @@ void HistoryWindow::refresh()
     FiguresLabel->setText(figuresLine(m_series, kind()));
 }
 
+QString HistoryWindow::subjectText() const
+{
+    QString text = QStringLiteral("%1 — %2").arg(QString::fromStdString(m_code), m_name);
+    const std::vector<CurrencyDay> rows = m_series.rows();
+    if (const std::optional<int> unit = rows.empty() ? std::nullopt : unitOf(rows.front().unit))
+        text += QStringLiteral(" · Birim %1").arg(*unit);
+    return text + QStringLiteral(" · ") + QString::fromUtf16(kRateColumns[kind()].title);
+}
+
 QString HistoryWindow::tableText() const
 {
-    return ::tableText(m_table, tableTitles(), FiguresLabel->text());
+    return subjectText() + u'\n' + ::tableText(m_table, tableTitles(), FiguresLabel->text());
 }
 
 void HistoryWindow::copyTable()
@@ -499,7 +513,66 @@ void HistoryWindow::saveCsv()
                                      QStringLiteral("CSV dosyaları (*.csv);;Tüm dosyalar (*)"));
     if (path.isEmpty())
         return;
-    if (const std::optional<QString> failure = saveFile(path, tableCsv(m_table, tableTitles())))
+    // The subject goes first, as a record of one field, after the byte-order mark.
+    QByteArray csv = tableCsv(m_table, tableTitles());
+    const QByteArray bom("\xEF\xBB\xBF");
+    const QByteArray subject = csvField(subjectText(), csvSeparator(QLocale())).toUtf8() + "\r\n";
+    csv.insert(csv.startsWith(bom) ? bom.size() : 0, subject);
+    if (const std::optional<QString> failure = saveFile(path, csv))
+        throw platform::Exception(failure->toStdString());
+}
+
+void HistoryWindow::saveXlsx()
+{
+    const QString path = askSavePath(QStandardPaths::DocumentsLocation, QStringLiteral("xlsx"),
+                                     QStringLiteral("Excel çalışma kitabı (*.xlsx);;Tüm dosyalar (*)"));
+    if (path.isEmpty())
+        return;
+    std::vector<XlsxSheet> sheets;
+    // The days, as the table has them.
+    XlsxSheet days{QStringLiteral("Günler"), {}, {11, 7, 13, 13, 13, 13}, {}, {subjectText(), FiguresLabel->text()}};
+    for (const QString &title : tableTitles())
+        days.titles.push_back(title);
+    for (int row = 0; row < m_table.rowCount(); ++row) {
+        std::vector<XlsxCell> cells;
+        for (int column = 0; column < m_table.fieldCount(); ++column)
+            cells.push_back({m_table.value(row, column), m_table.displayText(row, column)});
+        days.rows.push_back(std::move(cells));
+    }
+    sheets.push_back(std::move(days));
+    // Each month's and each year's average, lowest and highest, per the newest day's unit.
+    for (const bool byYear : {false, true}) {
+        XlsxSheet period{byYear ? QStringLiteral("Yıllık ortalama") : QStringLiteral("Aylık ortalama"),
+                         {byYear ? QStringLiteral("Yıl") : QStringLiteral("Ay")},
+                         {14},
+                         {},
+                         {subjectText()}};
+        for (RateColumn each : kRateKinds) {
+            const QString title = QString::fromUtf16(kRateColumns[each].title);
+            for (const char16_t *what : {u"ortalama", u"en düşük", u"en yüksek"}) {
+                period.titles.push_back(title + u' ' + QString::fromUtf16(what));
+                period.widths.push_back(20);
+            }
+        }
+        const QLocale turkish(QLocale::Turkish, QLocale::Turkey);
+        for (const PeriodFigures &figures : periodFigures(m_series, byYear)) {
+            std::vector<XlsxCell> cells{{(byYear ? QString::number(figures.start.year())
+                                                 : turkish.toString(figures.start, u"MMMM yyyy"))
+                                             .toStdString(),
+                                         {}}};
+            for (const std::optional<HistoryFigures> &kindFigures : figures.kinds) {
+                for (const double HistoryFigures::*value :
+                     {&HistoryFigures::average, &HistoryFigures::lowest, &HistoryFigures::highest})
+                    cells.push_back(kindFigures ? XlsxCell{(*kindFigures).*value, {}} : XlsxCell{});
+            }
+            period.rows.push_back(std::move(cells));
+        }
+        sheets.push_back(std::move(period));
+    }
+    const std::optional<QByteArray> bytes = workbookXlsx(sheets);
+    if (!bytes)
+        throw platform::Exception(saveFailure(path).toStdString());
+    if (const std::optional<QString> failure = saveFile(path, *bytes))
         throw platform::Exception(failure->toStdString());
 }
 

@@ -12,7 +12,8 @@
 //   FetchProgress ("312 / 1.250 gün") while days are asked; Esc stops; HistoryStatus says how many
 //     days could not be had, and RetryButton asks for them again (the store knows nothing of them,
 //     so a new fetch of the range asks for those alone)
-//   CopyButton, CsvButton, ChartButton: the table to the clipboard or a CSV file, the chart to a
+//   CopyButton, CsvButton, XlsxButton, ChartButton: the table to the clipboard, a CSV file or a
+//     workbook with the months' and years' figures besides the days, the chart to a
 //     PNG or SVG file of a chosen size (chartreport), with its title, period and source
 //
 // Top-level and resizable; more than one may be open. Everything here happens on the window's
@@ -90,7 +91,11 @@ public:
     RateColumn kind() const;
     const HistorySeries &series() const { return m_series; }
 
-    /// The table's text for the clipboard (Kopyala): the titles, a line per day, the figures.
+    /// What the table is of: "USD — ABD DOLARI · Birim 1 · Döviz Satış" (the unit of the newest
+    /// day, the kind chosen), the first line of the copy and of the CSV.
+    QString subjectText() const;
+    /// The table's text for the clipboard (Kopyala): the subject, the titles, a line per day, the
+    /// figures.
     QString tableText() const;
     /// Asks where to save (a CSV or PNG file), suggesting a path; an empty answer cancels. A file
     /// dialog by default; tests put their own answer here.
@@ -115,6 +120,7 @@ public:
     platform::ui::StatusLabel *HistoryStatus = nullptr;
     QPushButton *CopyButton = nullptr;
     QPushButton *CsvButton = nullptr;
+    QPushButton *XlsxButton = nullptr;
     QPushButton *ChartButton = nullptr;
     QPushButton *RetryButton = nullptr; ///< asks again for the days that could not be fetched
     QSplitter *HistorySplit = nullptr; ///< between the chart and the table
@@ -142,6 +148,7 @@ private:
     QString askSavePath(QStandardPaths::StandardLocation folder, const QString &extension, const QString &filter);
     void saveCsv();
     void saveChart();
+    void saveXlsx();
     /// Gives the chart its share of the splitter, and never less than half the window's height.
     void applyChartShare();
     void chartShareMoved();

@@ -27,6 +27,10 @@
 #include <QDateEdit>
 #include <QFile>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
@@ -67,6 +71,10 @@ using namespace std::chrono_literals;
 using testsupport::ArchiveServer;
 using testsupport::ShownErrors;
 using testsupport::TestCertificates;
+
+#ifndef SELVORAN_READ_XLSX
+#error "SELVORAN_READ_XLSX must name the workbook reader script"
+#endif
 
 #ifndef SELVORAN_HISTORYFETCHER
 #error "SELVORAN_HISTORYFETCHER must name the helper that fetches a range in a process of its own"
@@ -600,8 +608,9 @@ private slots:
         // Kopyala: the titles, a line per day, the figures.
         QTest::mouseClick(window->CopyButton, Qt::LeftButton);
         const QStringList lines = QGuiApplication::clipboard()->text().split(u'\n', Qt::SkipEmptyParts);
-        QCOMPARE(lines.first(), u"Tarih\tBirim\tDöviz Alış\tDöviz Satış\tEfektif Alış\tEfektif Satış"_qs);
-        QCOMPARE(lines.size(), 1 + 5 + 1);
+        QCOMPARE(lines.first(), u"USD — ABD DOLARI · Birim 1 · Efektif Satış"_qs); // the kind last shown
+        QCOMPARE(lines[1], u"Tarih\tBirim\tDöviz Alış\tDöviz Satış\tEfektif Alış\tEfektif Satış"_qs);
+        QCOMPARE(lines.size(), 1 + 1 + 5 + 1);
         QCOMPARE(lines.last(), window->FiguresLabel->text());
     }
 
@@ -671,8 +680,8 @@ private slots:
         QFile csv(answer);
         QVERIFY(csv.open(QIODevice::ReadOnly));
         const QByteArray bytes = csv.readAll();
-        QVERIFY(bytes.startsWith("\xEF\xBB\xBFTarih;Birim;"));
-        QCOMPARE(bytes.count("\r\n"), 1 + window->HistoryGrid->model()->rowCount());
+        QVERIFY(bytes.startsWith("\xEF\xBB\xBFUSD — ABD DOLARI · Birim 1 · Döviz Satış\r\nTarih;Birim;"));
+        QCOMPARE(bytes.count("\r\n"), 1 + 1 + window->HistoryGrid->model()->rowCount());
 
         // The chart at the size offered (1600×900 the first time), then at one of the user's.
         std::optional<QSize> size;
@@ -730,6 +739,75 @@ private slots:
         answer = out.filePath(u"no/such/folder/gecmis.png"_qs);
         QTest::mouseClick(window->ChartButton, Qt::LeftButton);
         QCOMPARE(m_shown.texts(), QStringList{u"Dosya kaydedilemedi: %1."_qs.arg(answer)});
+    }
+
+    // The workbook: the days, each month's and each year's figures of the four kinds, as typed
+    // numbers; one month's average is the hand-computed one.
+    void savesAWorkbook()
+    {
+        HistoryWindow *window = openUsd();
+        QVERIFY(window);
+        settle(*window);
+        const QDate monthStart = QDate(kToday.year(), kToday.month(), 1).addMonths(-1);
+        const QDate monthEnd = monthStart.addMonths(1).addDays(-1);
+        window->showRange(monthStart.addDays(-10), monthEnd);
+        settle(*window);
+        QTemporaryDir out;
+        const QString path = out.filePath(u"gecmis.xlsx"_qs);
+        window->choosePath = [&](QWidget *, const QString &, const QString &) { return path; };
+        QCOMPARE(window->XlsxButton->text(), u"Excel olarak kaydet…"_qs);
+        QTest::mouseClick(window->XlsxButton, Qt::LeftButton);
+        QCOMPARE(m_shown.texts(), QStringList());
+
+        const auto read = [&](const QString &sheet) {
+            QProcess reader;
+            reader.start(QStringLiteral(SELVORAN_READ_XLSX), {path, sheet});
+            [&] { QVERIFY(reader.waitForFinished(30000)); }();
+            return QJsonDocument::fromJson(reader.readAllStandardOutput()).object();
+        };
+        const QJsonObject days = read(u"Günler"_qs);
+        QCOMPARE(days[u"sheets"_qs].toVariant().toStringList(),
+                 (QStringList{u"Günler"_qs, u"Aylık ortalama"_qs, u"Yıllık ortalama"_qs}));
+        const auto cell = [](const QJsonObject &sheet, const QString &ref) {
+            for (const QJsonValue &c : sheet[u"cells"_qs].toArray()) {
+                if (c[u"ref"_qs].toString() == ref)
+                    return c.toObject();
+            }
+            return QJsonObject();
+        };
+        QCOMPARE(cell(days, u"A1"_qs)[u"value"_qs].toString(), u"Tarih"_qs);
+        QCOMPARE(cell(days, u"D2"_qs)[u"type"_qs].toString(), u"n"_qs);
+        QCOMPARE(cell(days, u"D2"_qs)[u"value"_qs].toDouble(), ArchiveServer::rateOf(monthEnd.dayOfWeek() <= Qt::Friday ? monthEnd : monthEnd.addDays(Qt::Friday - monthEnd.dayOfWeek()), "USD", 1));
+
+        // The month wholly in the range: its row in the months' sheet, the second (after the
+        // month the range begins in).
+        const QJsonObject months = read(u"Aylık ortalama"_qs);
+        QCOMPARE(cell(months, u"A1"_qs)[u"value"_qs].toString(), u"Ay"_qs);
+        QCOMPARE(cell(months, u"E1"_qs)[u"value"_qs].toString(), u"Döviz Satış ortalama"_qs);
+        QCOMPARE(cell(months, u"A3"_qs)[u"value"_qs].toString(),
+                 QLocale(QLocale::Turkish, QLocale::Turkey).toString(monthStart, u"MMMM yyyy"_qs));
+        double sum = 0;
+        double lowest = 1e9;
+        int count = 0;
+        for (QDate day = monthStart; day <= monthEnd; day = day.addDays(1)) {
+            if (day.dayOfWeek() > Qt::Friday)
+                continue;
+            const double value = ArchiveServer::rateOf(day, "USD", 1);
+            sum += value;
+            lowest = std::min(lowest, value);
+            ++count;
+        }
+        const QJsonObject average = cell(months, u"E3"_qs);
+        QCOMPARE(average[u"type"_qs].toString(), u"n"_qs);
+        QCOMPARE(average[u"format"_qs].toString(), u"#,##0.0000"_qs);
+        QVERIFY2(std::abs(average[u"value"_qs].toDouble() - sum / count) < 1e-9,
+                 qPrintable(QString::number(average[u"value"_qs].toDouble(), 'f', 10)));
+        QCOMPARE(cell(months, u"F3"_qs)[u"value"_qs].toDouble(), lowest);
+
+        const QJsonObject years = read(u"Yıllık ortalama"_qs);
+        QCOMPARE(cell(years, u"A1"_qs)[u"value"_qs].toString(), u"Yıl"_qs);
+        QCOMPARE(cell(years, u"A2"_qs)[u"value"_qs].toString(), QString::number(monthStart.addDays(-10).year()));
+        QCOMPARE(cell(years, u"B2"_qs)[u"type"_qs].toString(), u"n"_qs);
     }
 
     // Every control is reached by Tab, in order; the figures line is read as text; the table is
