@@ -127,6 +127,8 @@ ValueScale valueScale(double lowest, double highest, int mostTicks)
 
 DayTicks dayTicks(QDate from, QDate to, int mostTicks)
 {
+    if (!from.isValid() || !to.isValid())
+        return {};
     if (to < from)
         std::swap(from, to);
     constexpr std::array steps = {DayStep::Day,      DayStep::Week, DayStep::TwoWeeks, DayStep::Month,

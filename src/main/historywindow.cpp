@@ -61,6 +61,11 @@ constexpr double kDefaultChartShare = 0.7;
 constexpr double kMostChartShare = 0.85;
 constexpr char kChartShareKey[] = "history/chartShare";
 constexpr char kChartSizeKey[] = "history/chartSize";
+// The range and kind last chosen: the preset's index, and the days when it is a custom range.
+constexpr char kRangeKey[] = "history/range";
+constexpr char kFromKey[] = "history/from";
+constexpr char kToKey[] = "history/to";
+constexpr char kKindKey[] = "history/kind";
 
 // The size to save the chart at, asked in a small dialog.
 std::optional<QSize> askChartSize(QWidget *parent, QSize suggested)
@@ -144,7 +149,7 @@ QDate rangeStart(HistoryRange range, QDate today)
 }
 
 HistoryWindow::HistoryWindow(std::string code, const QString &name, FetchSettings settings, QWidget *parent,
-                             HistoryRange range)
+                             std::optional<HistoryRange> range)
     : QWidget(parent, Qt::Window), m_code(std::move(code)), m_name(name), m_settings(std::move(settings)), m_table("Gecmis"),
       m_source(defineHistoryTable(m_table)),
       m_chartShare(std::clamp(windowSettings().value(QLatin1String(kChartShareKey), kDefaultChartShare).toDouble(), 0.5,
@@ -161,12 +166,40 @@ HistoryWindow::HistoryWindow(std::string code, const QString &name, FetchSetting
     chooseChartSize = askChartSize;
     createControls(name);
     const QDate today = QDate::currentDate();
-    if (range == HistoryRange::Custom)
+    const QSettings kept = windowSettings();
+    QDate from;
+    QDate to = today;
+    if (!range) {
+        const int keptKind = KindBox->findData(kept.value(QLatin1String(kKindKey), -1).toInt());
+        if (keptKind >= 0)
+            KindBox->setCurrentIndex(keptKind);
+        const int keptRange = kept.value(QLatin1String(kRangeKey), static_cast<int>(HistoryRange::Month)).toInt();
+        range = keptRange >= 0 && keptRange <= static_cast<int>(HistoryRange::Custom) ? static_cast<HistoryRange>(keptRange)
+                                                                                     : HistoryRange::Month;
+        if (range == HistoryRange::Custom) {
+            from = kept.value(QLatin1String(kFromKey)).toDate();
+            to = kept.value(QLatin1String(kToKey)).toDate();
+            if (!from.isValid() || !to.isValid())
+                range = HistoryRange::Month;
+        }
+    } else if (range == HistoryRange::Custom) {
         range = HistoryRange::Month;
+    }
+    if (range != HistoryRange::Custom)
+        from = rangeStart(*range, today);
     m_choosing = true;
-    RangeBox->setCurrentIndex(static_cast<int>(range));
+    RangeBox->setCurrentIndex(static_cast<int>(*range));
     m_choosing = false;
-    showRange(rangeStart(range, today), today);
+    showRange(from, to);
+}
+
+void HistoryWindow::rememberChoice() const
+{
+    QSettings kept = windowSettings();
+    kept.setValue(QLatin1String(kRangeKey), RangeBox->currentIndex());
+    kept.setValue(QLatin1String(kFromKey), m_from);
+    kept.setValue(QLatin1String(kToKey), m_to);
+    kept.setValue(QLatin1String(kKindKey), static_cast<int>(kind()));
 }
 
 HistoryWindow::~HistoryWindow()
@@ -310,6 +343,7 @@ void HistoryWindow::createControls(const QString &name)
             RangeBox->setCurrentIndex(static_cast<int>(HistoryRange::Custom));
             m_choosing = false;
             showRange(StartEdit->date(), EndEdit->date());
+            rememberChoice();
         });
     };
     // A typed day counts once its editing ends (Enter, Tab, leaving the box), a picked one as it
@@ -320,6 +354,7 @@ void HistoryWindow::createControls(const QString &name)
         connect(edit->calendarWidget(), &QCalendarWidget::activated, this, datesEdited, Qt::QueuedConnection);
     }
     connect(KindBox, &QComboBox::currentIndexChanged, this, [this] { guarded([this] { refresh(); }); });
+    connect(KindBox, &QComboBox::activated, this, [this] { guarded([this] { rememberChoice(); }); });
     connect(RetryButton, &QPushButton::clicked, this, [this] { guarded([this] { load(); }); });
     connect(CopyButton, &QPushButton::clicked, this, [this] { guarded([this] { copyTable(); }); });
     connect(CsvButton, &QPushButton::clicked, this, [this] { guarded([this] { saveCsv(); }); });
@@ -347,6 +382,7 @@ void HistoryWindow::rangeChosen(int index)
         return; // the dates stay as they are, for the user to change
     const QDate today = QDate::currentDate();
     showRange(rangeStart(range, today), today);
+    rememberChoice();
 }
 
 void HistoryWindow::showRange(QDate from, QDate to)

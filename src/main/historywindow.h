@@ -70,10 +70,11 @@ class HistoryWindow : public QWidget
     Q_OBJECT
 public:
     /// The history of the currency `code` named `name` ("ABD DOLARI"), over `settings` (the
-    /// window's session, number format, keeper and archive). Its first range, `range` up to today
-    /// (one month unless given), is asked for at once.
+    /// window's session, number format, keeper and archive). Its first range, `range` up to today,
+    /// is asked for at once; unless given, the range and the kind are the ones last chosen in a
+    /// history window (one month of Döviz Satış the first time).
     HistoryWindow(std::string code, const QString &name, FetchSettings settings, QWidget *parent = nullptr,
-                  HistoryRange range = HistoryRange::Month);
+                  std::optional<HistoryRange> range = std::nullopt);
     ~HistoryWindow() override;
     HistoryWindow(const HistoryWindow &) = delete;
     HistoryWindow &operator=(const HistoryWindow &) = delete;
@@ -136,6 +137,8 @@ protected:
 private:
     void createControls(const QString &name);
     void rangeChosen(int index);
+    /// Keeps the range and the kind shown for the next window.
+    void rememberChoice() const;
     void load();
     void loaded(const std::vector<CurrencyDay> &rows, int toAsk);
     void arrived(const std::vector<HistoryDay> &days);

@@ -143,6 +143,11 @@ TEST_P(DayTicksTest, WholePeriodsByTheRange)
     EXPECT_EQ(labels, c.labels);
 }
 
+TEST(DayTicks, NoneWithoutARange)
+{
+    EXPECT_TRUE(dayTicks(QDate(), QDate(2026, 3, 31)).days.empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Ranges, DayTicksTest,
     testing::Values(

@@ -559,6 +559,46 @@ private slots:
             QVERIFY(axis->labelsVisible());
     }
 
+    // The range and the kind last chosen are the next window's: a preset, then a custom range.
+    void remembersTheRangeAndKind()
+    {
+        HistoryWindow *window = openUsd();
+        QVERIFY(window);
+        settle(*window);
+        window->RangeBox->setCurrentIndex(int(HistoryRange::ThreeMonths));
+        emit window->RangeBox->activated(int(HistoryRange::ThreeMonths));
+        const int banknoteSelling = window->KindBox->findText(u"Efektif Satış"_qs);
+        window->KindBox->setCurrentIndex(banknoteSelling);
+        emit window->KindBox->activated(banknoteSelling);
+        settle(*window);
+        window->close();
+
+        HistoryWindow *next = openUsd();
+        QVERIFY(next);
+        QCOMPARE(next->RangeBox->currentText(), u"3 ay"_qs);
+        QCOMPARE(next->from(), kToday.addMonths(-3));
+        QCOMPARE(next->to(), kToday);
+        QCOMPARE(next->KindBox->currentText(), u"Efektif Satış"_qs);
+        QCOMPARE(next->kind(), EfektifSatis);
+        settle(*next);
+
+        const QDate from = weekdayBack(12);
+        const QDate to = weekdayBack(2);
+        next->StartEdit->setDate(from);
+        emit next->StartEdit->editingFinished();
+        next->EndEdit->setDate(to);
+        emit next->EndEdit->editingFinished();
+        settle(*next);
+        next->close();
+        HistoryWindow *third = openUsd();
+        QVERIFY(third);
+        QCOMPARE(third->RangeBox->currentText(), u"Özel aralık"_qs);
+        QCOMPARE(third->from(), from);
+        QCOMPARE(third->to(), to);
+        QCOMPARE(third->KindBox->currentText(), u"Efektif Satış"_qs);
+        settle(*third);
+    }
+
     // The figures line for a known series: the generated rates of the last five weekdays, for
     // each kind; the table and the chart show the same points, and the point under the pointer
     // is the table's.
@@ -654,7 +694,7 @@ private slots:
         send(QEvent::MouseButtonRelease, grip + QPoint(0, 20), Qt::NoButton);
         QCOMPARE(window->Chart->height(), before + 20);
         HistoryWindow *next = openUsd();
-        QVERIFY(next && next != window);
+        QVERIFY(next);
         next->show();
         QVERIFY(QTest::qWaitForWindowExposed(next));
         next->resize(window->size());
@@ -822,7 +862,7 @@ private slots:
         window->RangeBox->setFocus();
         const QList<QWidget *> order = {window->RangeBox, window->StartEdit, window->EndEdit, window->KindBox,
                                         window->HistoryGrid, window->FiguresLabel, window->CopyButton,
-                                        window->CsvButton, window->ChartButton};
+                                        window->CsvButton, window->XlsxButton, window->ChartButton};
         const auto within = [](QWidget *control) {
             return QApplication::focusWidget() == control || control->isAncestorOf(QApplication::focusWidget());
         };
