@@ -5,6 +5,7 @@
 // could not be fetched, and the figures line in words; where the chart's axes put their ticks.
 #include <cmath>
 #include <optional>
+#include <ostream>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -85,6 +86,11 @@ struct ScaleCase
     int decimals;
 };
 
+void PrintTo(const ScaleCase &c, std::ostream *os)
+{
+    *os << c.lowest << " to " << c.highest;
+}
+
 class ValueScaleTest : public testing::TestWithParam<ScaleCase>
 {
 };
@@ -125,6 +131,11 @@ struct DayCase
     DayStep step;
     std::vector<QString> labels;
 };
+
+void PrintTo(const DayCase &c, std::ostream *os)
+{
+    *os << c.from.toString(Qt::ISODate).toStdString() << " to " << c.to.toString(Qt::ISODate).toStdString();
+}
 
 class DayTicksTest : public testing::TestWithParam<DayCase>
 {
