@@ -267,6 +267,7 @@ void HistoryWindow::createControls(const QString &name)
     HistorySplit->setChildrenCollapsible(false);
     HistorySplit->setHandleWidth(8);
     HistorySplit->handle(1)->setToolTip(QStringLiteral("Grafikle tablo arasındaki sınırı sürükleyin"));
+    HistorySplit->handle(1)->setAccessibleName(QStringLiteral("Grafikle tablo arasındaki sınır"));
     HistorySplit->installEventFilter(this);
     connect(HistorySplit, &QSplitter::splitterMoved, this, [this] { chartShareMoved(); });
 
@@ -288,6 +289,7 @@ void HistoryWindow::createControls(const QString &name)
     RetryButton = new QPushButton(QStringLiteral("Yeniden dene"), this);
     RetryButton->setObjectName(QStringLiteral("RetryButton"));
     RetryButton->setAutoDefault(false);
+    RetryButton->setAccessibleName(RetryButton->text());
     RetryButton->setAccessibleDescription(QStringLiteral("Alınamayan günleri yeniden ister"));
     RetryButton->hide();
 

@@ -884,6 +884,37 @@ private slots:
         QCOMPARE(grid->tableInterface()->cellAt(0, 0)->text(QAccessible::Name), column(*window, 0).first());
     }
 
+    // Everything Tab reaches has a name a screen reader can say, the retry button too.
+    void everyStopHasAName()
+    {
+        m_archive->setFailing({weekdayBack(2)});
+        HistoryWindow *window = openUsd();
+        QVERIFY(window);
+        settle(*window);
+        window->show();
+        QApplication::setActiveWindow(window);
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QVERIFY(window->RetryButton->isVisible());
+        window->RangeBox->setFocus(Qt::TabFocusReason);
+        QStringList unnamed;
+        std::set<QWidget *> seen;
+        for (int presses = 0; presses < 60; ++presses) {
+            QWidget *focus = QApplication::focusWidget();
+            QVERIFY(focus);
+            if (!seen.insert(focus).second && focus == window->RangeBox)
+                break;
+            QAccessibleInterface *reader = QAccessible::queryAccessibleInterface(focus);
+            if (!reader || reader->text(QAccessible::Name).trimmed().isEmpty())
+                unnamed << focus->metaObject()->className() + (u" "_qs + focus->objectName());
+            // Ctrl+Tab leaves the grid, whose Tab moves between its cells.
+            QTest::keyClick(focus, Qt::Key_Tab,
+                            qobject_cast<platform::ui::DBGrid *>(focus) ? Qt::ControlModifier : Qt::NoModifier);
+        }
+        QVERIFY(seen.count(window->RetryButton));
+        QVERIFY(seen.count(window->XlsxButton));
+        QCOMPARE(unnamed, QStringList());
+    }
+
     // A range fetch killed in the middle (SIGKILL, while bulletins are being written) leaves a
     // store that passes SQLite's integrity check and holds every day committed before the kill,
     // each whole; the next fetch asks only for the days it lacks.
