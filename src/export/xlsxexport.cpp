@@ -70,9 +70,10 @@ static_assert(std::size(kColumnWidths) == kRateColumnCount);
 constexpr char kRateFormat[] = "#,##0.0000";
 constexpr char kUnitFormat[] = "0";
 
-bool writeCell(lxw_worksheet *sheet, lxw_row_t row, lxw_col_t column, const platform::data::Value &value,
-               lxw_format *unitFormat, lxw_format *rateFormat, const QString &shown)
+bool writeCell(lxw_worksheet *sheet, lxw_row_t row, lxw_col_t column, const XlsxCell &cell, lxw_format *unitFormat,
+               lxw_format *rateFormat)
 {
+    const platform::data::Value &value = cell.value;
     if (const auto *text = std::get_if<std::string>(&value))
         return worksheet_write_string(sheet, row, column, text->c_str(), nullptr) == LXW_NO_ERROR;
     if (const auto *unit = std::get_if<std::int32_t>(&value))
@@ -80,21 +81,49 @@ bool writeCell(lxw_worksheet *sheet, lxw_row_t row, lxw_col_t column, const plat
     if (const auto *rate = std::get_if<double>(&value)) {
         // A workbook has no "not a number": such a value goes in as the grid shows it.
         if (!std::isfinite(*rate))
-            return worksheet_write_string(sheet, row, column, shown.toUtf8().constData(), nullptr) == LXW_NO_ERROR;
+            return worksheet_write_string(sheet, row, column, cell.shown.toUtf8().constData(), nullptr) == LXW_NO_ERROR;
         return worksheet_write_number(sheet, row, column, *rate, rateFormat) == LXW_NO_ERROR;
     }
     return true; // null: an empty cell
 }
 
+bool writeSheet(lxw_workbook *workbook, const XlsxSheet &sheet, lxw_format *titleFormat, lxw_format *unitFormat,
+                lxw_format *rateFormat)
+{
+    lxw_worksheet *page = workbook_add_worksheet(workbook, sheet.name.toUtf8().constData());
+    if (!page)
+        return false;
+    bool written = true;
+    for (std::size_t column = 0; column < sheet.titles.size(); ++column) {
+        const auto at = static_cast<lxw_col_t>(column);
+        if (column < sheet.widths.size())
+            written = written && worksheet_set_column(page, at, at, sheet.widths[column], nullptr) == LXW_NO_ERROR;
+        written = written
+                  && worksheet_write_string(page, 0, at, sheet.titles[column].toUtf8().constData(), titleFormat)
+                         == LXW_NO_ERROR;
+    }
+    worksheet_freeze_panes(page, 1, 0);
+    for (std::size_t row = 0; written && row < sheet.rows.size(); ++row) {
+        for (std::size_t column = 0; written && column < sheet.rows[row].size(); ++column)
+            written = writeCell(page, static_cast<lxw_row_t>(row + 1), static_cast<lxw_col_t>(column),
+                                sheet.rows[row][column], unitFormat, rateFormat);
+    }
+    for (std::size_t note = 0; written && note < sheet.notes.size(); ++note) {
+        const auto row = static_cast<lxw_row_t>(sheet.rows.size() + 2 + note);
+        written = worksheet_write_string(page, row, 0, sheet.notes[note].toUtf8().constData(), nullptr) == LXW_NO_ERROR;
+    }
+    return written;
+}
+
 } // namespace
 
-std::optional<QByteArray> rateTableXlsx(const platform::data::Table &table, const QString &bulletin)
+std::optional<QByteArray> workbookXlsx(const std::vector<XlsxSheet> &sheets)
 {
     // The library writes a file; it is made in a folder of its own and read back.
     const QTemporaryDir folder;
     if (!folder.isValid())
         return std::nullopt;
-    const QByteArray path = QFile::encodeName(folder.filePath(QStringLiteral("kurlar.xlsx")));
+    const QByteArray path = QFile::encodeName(folder.filePath(QStringLiteral("kitap.xlsx")));
 
     const CNumericOnThisThread numbers;
     if (!numbers.active())
@@ -105,35 +134,18 @@ std::optional<QByteArray> rateTableXlsx(const platform::data::Table &table, cons
     WorkbookPtr workbook(workbook_new_opt(path.constData(), &options));
     if (!workbook)
         return std::nullopt;
-    lxw_worksheet *sheet = workbook_add_worksheet(workbook.get(), "Kurlar");
     lxw_format *titleFormat = workbook_add_format(workbook.get());
     lxw_format *unitFormat = workbook_add_format(workbook.get());
     lxw_format *rateFormat = workbook_add_format(workbook.get());
-    if (!sheet || !titleFormat || !unitFormat || !rateFormat)
+    if (!titleFormat || !unitFormat || !rateFormat)
         return std::nullopt;
     format_set_bold(titleFormat);
     format_set_num_format(unitFormat, kUnitFormat);
     format_set_num_format(rateFormat, kRateFormat);
 
     bool written = true;
-    for (const RateColumnDef &column : kRateColumns) {
-        const auto at = static_cast<lxw_col_t>(column.id);
-        written = written && worksheet_set_column(sheet, at, at, kColumnWidths[column.id], nullptr) == LXW_NO_ERROR;
-        written = written && worksheet_write_string(sheet, 0, at, QString::fromUtf16(column.title).toUtf8().constData(),
-                                                    titleFormat) == LXW_NO_ERROR;
-    }
-    worksheet_freeze_panes(sheet, 1, 0);
-    for (int row = 0; written && row < table.rowCount(); ++row) {
-        for (const RateColumnDef &column : kRateColumns) {
-            written = written && writeCell(sheet, static_cast<lxw_row_t>(row + 1), static_cast<lxw_col_t>(column.id),
-                                           table.value(row, column.id), unitFormat, rateFormat,
-                                           table.displayText(row, column.id));
-        }
-    }
-    if (written && !bulletin.isEmpty()) {
-        const auto row = static_cast<lxw_row_t>(table.rowCount() + 2);
-        written = worksheet_write_string(sheet, row, 0, bulletin.toUtf8().constData(), nullptr) == LXW_NO_ERROR;
-    }
+    for (const XlsxSheet &sheet : sheets)
+        written = written && writeSheet(workbook.get(), sheet, titleFormat, unitFormat, rateFormat);
     if (!written || workbook_close(workbook.release()) != LXW_NO_ERROR)
         return std::nullopt;
 
@@ -141,4 +153,22 @@ std::optional<QByteArray> rateTableXlsx(const platform::data::Table &table, cons
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     return file.readAll();
+}
+
+std::optional<QByteArray> rateTableXlsx(const platform::data::Table &table, const QString &bulletin)
+{
+    XlsxSheet sheet{QStringLiteral("Kurlar"), {}, {}, {}, {}};
+    for (const RateColumnDef &column : kRateColumns) {
+        sheet.titles.push_back(QString::fromUtf16(column.title));
+        sheet.widths.push_back(kColumnWidths[column.id]);
+    }
+    for (int row = 0; row < table.rowCount(); ++row) {
+        std::vector<XlsxCell> cells;
+        for (const RateColumnDef &column : kRateColumns)
+            cells.push_back({table.value(row, column.id), table.displayText(row, column.id)});
+        sheet.rows.push_back(std::move(cells));
+    }
+    if (!bulletin.isEmpty())
+        sheet.notes.push_back(bulletin);
+    return workbookXlsx({sheet});
 }

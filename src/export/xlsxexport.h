@@ -7,13 +7,40 @@
 // sees.
 
 #include <optional>
+#include <vector>
 
 #include <QByteArray>
 #include <QString>
 
+#include "platform/data/field.h"
+
 namespace platform::data {
 class Table;
 }
+
+/// One cell: texts as texts, whole numbers (units) shown without decimals, rates as numbers with
+/// four decimals, null as an empty cell; a rate that is no number goes in as `shown`.
+struct XlsxCell
+{
+    platform::data::Value value;
+    QString shown;
+};
+
+/// One sheet: its `titles` in bold as the first row, frozen so that they stay in view, each
+/// column `widths` characters wide; then `rows`; then, after an empty row, `notes`, one a row.
+struct XlsxSheet
+{
+    QString name;
+    std::vector<QString> titles;
+    std::vector<double> widths;
+    std::vector<std::vector<XlsxCell>> rows;
+    std::vector<QString> notes;
+};
+
+/// The `sheets` as the bytes of a workbook, in order. The numbers are written the same whatever
+/// the process's locale. Nothing when the library fails (its temporary files could not be made,
+/// say).
+std::optional<QByteArray> workbookXlsx(const std::vector<XlsxSheet> &sheets);
 
 /// The whole rate table (`table`, as defineRateTable makes it) as the bytes of a workbook of one
 /// sheet, "Kurlar": the column titles in bold as its first row, frozen so that it stays in view;

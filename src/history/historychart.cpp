@@ -6,10 +6,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QCategoryAxis>
 #include <QChart>
 #include <QDateTime>
-#include <QDateTimeAxis>
 #include <QEvent>
+#include <QFont>
 #include <QGraphicsEllipseItem>
 #include <QGraphicsRectItem>
 #include <QGraphicsSimpleTextItem>
@@ -19,6 +20,7 @@
 #include <QValueAxis>
 
 #include "rates/bulletindate.h"
+#include "history/chartscale.h"
 #include "rates/ratechange.h"
 #include "platform/ui/contrast.h"
 
@@ -26,6 +28,8 @@ namespace {
 
 // The line and the marks stand out from the chart's face at least this much.
 constexpr double kLineContrast = 3.2;
+
+constexpr qreal kHalfDay = 12.0 * 3600.0 * 1000.0;
 
 qreal xOf(QDate day)
 {
@@ -51,11 +55,11 @@ HistoryChart::HistoryChart(QWidget *parent) : QChartView(new QChart, parent)
     m_chart->setMargins(QMargins(4, 4, 4, 4));
     m_chart->setBackgroundRoundness(0);
     m_chart->setLocalizeNumbers(true);
-    m_days = new QDateTimeAxis(m_chart);
-    m_days->setFormat(QStringLiteral("dd.MM.yyyy"));
-    m_days->setTickCount(5);
+    // The days are a category axis over the points' times, so that its ticks can fall on whole
+    // weeks, months or years (a date axis only divides its range evenly).
+    m_days = new QCategoryAxis(m_chart);
+    m_days->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     m_rates = new QValueAxis(m_chart);
-    m_rates->setLabelFormat(QStringLiteral("%.4f"));
     // The axes go in once the chart is in the view's scene: a date axis added before is never
     // drawn.
     m_chart->addAxis(m_days, Qt::AlignBottom);
@@ -67,6 +71,9 @@ HistoryChart::HistoryChart(QWidget *parent) : QChartView(new QChart, parent)
     m_labelBox = new QGraphicsRectItem(m_chart);
     m_labelBox->setZValue(11);
     m_label = new QGraphicsSimpleTextItem(m_labelBox);
+    m_empty = new QGraphicsSimpleTextItem(QStringLiteral("Bu aralıkta veri yok"), m_chart);
+    m_empty->setZValue(12);
+    connect(m_chart, &QChart::plotAreaChanged, this, [this] { placeEmptyText(); });
     hidePointer();
     applyPalette();
 }
@@ -116,10 +123,95 @@ void HistoryChart::setLine(const std::vector<std::vector<HistoryPoint>> &parts, 
         series->attachAxis(m_rates);
     }
     std::sort(m_points.begin(), m_points.end());
-    // A little room above and below, and some where the line is flat.
-    const double room = highest > lowest ? (highest - lowest) * 0.05 : std::max(std::fabs(highest) * 0.01, 0.0001);
-    m_rates->setRange(lowest - room, highest + room);
-    m_days->setRange(QDateTime(from, QTime(0, 0)), QDateTime(to, QTime(23, 59)));
+    // Without a point the axes say nothing: no values, no day labels, only the message.
+    const bool empty = m_points.empty();
+    m_rates->setLabelsVisible(!empty);
+    m_days->setLabelsVisible(!empty);
+    m_rates->setGridLineVisible(!empty);
+    m_days->setGridLineVisible(!empty);
+    m_empty->setVisible(empty);
+    placeEmptyText();
+    const ValueScale scale = valueScale(lowest, highest);
+    // Fixed ticks while the range and step change: the old step over the new range (or the other
+    // way round) could ask for millions of ticks in between.
+    m_rates->setTickType(QValueAxis::TicksFixed);
+    m_rates->setRange(scale.low, scale.high);
+    m_rates->setTickAnchor(scale.low);
+    m_rates->setTickInterval(scale.step);
+    m_rates->setTickType(QValueAxis::TicksDynamic);
+    m_rates->setLabelFormat(QStringLiteral("%.%1f").arg(scale.decimals));
+
+    for (const QString &label : m_days->categoriesLabels())
+        m_days->remove(label);
+    m_days->setRange(xOf(from) - kHalfDay, xOf(to) + kHalfDay);
+    m_days->setStartValue(xOf(from) - kHalfDay);
+    const DayTicks ticks = dayTicks(from, to);
+    for (QDate day : ticks.days)
+        m_days->append(dayTickText(day, ticks.step), xOf(day));
+}
+
+QString HistoryChart::emptyText() const
+{
+    return m_empty->isVisible() ? m_empty->text() : QString();
+}
+
+QRectF HistoryChart::emptyTextBox() const
+{
+    return m_empty->isVisible() ? m_empty->mapRectToParent(m_empty->boundingRect()) : QRectF();
+}
+
+void HistoryChart::placeEmptyText()
+{
+    const QRectF box = m_empty->boundingRect();
+    m_empty->setPos(m_chart->plotArea().center() - box.center());
+}
+
+QRectF HistoryChart::pointerBox() const
+{
+    return m_labelBox->isVisible() ? m_labelBox->mapRectToParent(m_labelBox->rect()) : QRectF();
+}
+
+std::vector<QPointF> HistoryChart::pointPositions() const
+{
+    std::vector<QPointF> positions;
+    const QList<QAbstractSeries *> series = m_chart->series();
+    if (series.isEmpty())
+        return positions;
+    positions.reserve(m_points.size());
+    for (const auto &[day, value] : m_points)
+        positions.push_back(m_chart->mapToPosition(QPointF(xOf(day), value), series.first()));
+    return positions;
+}
+
+void HistoryChart::markExtremes()
+{
+    const QList<QAbstractSeries *> series = m_chart->series();
+    if (m_points.empty() || series.isEmpty())
+        return;
+    const auto byValue = [](const HistoryPoint &a, const HistoryPoint &b) { return a.second < b.second; };
+    const auto [lowest, highest] = std::minmax_element(m_points.begin(), m_points.end(), byValue);
+    const QRectF area = m_chart->plotArea();
+    const QColor ink = platform::ui::readableInk(palette().color(QPalette::Text), palette().color(QPalette::Base));
+    const auto mark = [&](const HistoryPoint &point, const QString &word, bool above) {
+        const QPointF at = m_chart->mapToPosition(QPointF(xOf(point.first), point.second), series.first());
+        auto *dot = new QGraphicsEllipseItem(QRectF(-4.5, -4.5, 9.0, 9.0), m_chart); // the chart owns it
+        dot->setPos(at);
+        dot->setPen(QPen(ink, 1.0));
+        dot->setBrush(lineColour());
+        dot->setZValue(10);
+        auto *text = new QGraphicsSimpleTextItem(
+            QStringLiteral("%1 %2 · %3").arg(word, rateText(point.second), dateText(point.first)), m_chart);
+        text->setFont(font());
+        text->setBrush(ink);
+        text->setZValue(11);
+        const QRectF box = text->boundingRect();
+        QPointF corner(at.x() - box.width() / 2, above ? at.y() - box.height() - 8 : at.y() + 8);
+        corner.setX(std::clamp(corner.x(), area.left() + 2, std::max(area.left() + 2, area.right() - box.width() - 2)));
+        corner.setY(std::clamp(corner.y(), area.top() + 2, std::max(area.top() + 2, area.bottom() - box.height() - 2)));
+        text->setPos(corner);
+    };
+    mark(*highest, QStringLiteral("En yüksek"), true);
+    mark(*lowest, QStringLiteral("En düşük"), false);
 }
 
 void HistoryChart::pointAt(QPoint pos)
@@ -141,13 +233,28 @@ void HistoryChart::pointAt(QPoint pos)
     m_marker->setPos(at);
     m_marker->show();
     m_label->setText(QStringLiteral("%1: %2").arg(dateText(nearest->first), rateText(nearest->second)));
-    const QRectF text = m_label->boundingRect();
-    const QRectF area = m_chart->plotArea();
-    QPointF corner(at.x() + 8.0, at.y() - text.height() - 8.0);
-    corner.setX(std::min(corner.x(), area.right() - text.width() - 6.0));
-    corner.setY(std::max(corner.y(), area.top()));
-    m_labelBox->setRect(QRectF(QPointF(), text.size()).adjusted(-3, -2, 3, 2));
-    m_labelBox->setPos(corner);
+    // The readout goes in the corner of the plot with the fewest points of the line under it
+    // (upper right when several are clear), so that it never hides what it describes.
+    const QRectF box = QRectF(QPointF(), m_label->boundingRect().size()).adjusted(-3, -2, 3, 2);
+    const QRectF area = m_chart->plotArea().adjusted(4, 4, -4, -4);
+    const QPointF corners[] = {{area.right() - box.width(), area.top()},
+                               {area.left(), area.top()},
+                               {area.right() - box.width(), area.bottom() - box.height()},
+                               {area.left(), area.bottom() - box.height()}};
+    const std::vector<QPointF> positions = pointPositions();
+    const QPointF *best = nullptr;
+    std::size_t fewest = 0;
+    for (const QPointF &corner : corners) {
+        const QRectF place = box.translated(corner - box.topLeft()).adjusted(-4, -4, 4, 4);
+        const auto under = static_cast<std::size_t>(
+            std::count_if(positions.begin(), positions.end(), [&](const QPointF &p) { return place.contains(p); }));
+        if (!best || under < fewest) {
+            best = &corner;
+            fewest = under;
+        }
+    }
+    m_labelBox->setRect(box);
+    m_labelBox->setPos(*best - box.topLeft());
     m_labelBox->show();
 }
 
@@ -211,4 +318,12 @@ void HistoryChart::applyPalette()
     m_labelBox->setBrush(face);
     m_label->setBrush(text);
     m_label->setFont(font());
+    QFont large = font();
+    if (large.pointSizeF() > 0)
+        large.setPointSizeF(large.pointSizeF() * 1.4);
+    else
+        large.setPixelSize(large.pixelSize() * 7 / 5);
+    m_empty->setFont(large);
+    m_empty->setBrush(text);
+    placeEmptyText();
 }

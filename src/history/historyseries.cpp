@@ -7,9 +7,8 @@
 #include <cmath>
 #include <iterator>
 
+#include "rates/bulletindate.h"
 #include "rates/ratechange.h"
-
-
 
 void HistorySeries::setKept(const std::vector<CurrencyDay> &rows)
 {
@@ -106,4 +105,57 @@ QString figuresText(const std::optional<HistoryFigures> &figures, const QLocale 
     if (figures->first != 0.0)
         text += QStringLiteral(" (%1)").arg(signedPercentText(change / std::fabs(figures->first) * 100.0, locale));
     return text;
+}
+
+QString figuresLine(const HistorySeries &series, RateColumn kind, const QLocale &locale)
+{
+    QString text = figuresText(series.figures(kind), locale);
+    const std::size_t missing = series.failedDays().size();
+    if (missing == 0)
+        return text;
+    const auto parts = series.line(kind);
+    std::size_t count = 0;
+    for (const auto &part : parts)
+        count += part.size();
+    if (count > 0)
+        text += QStringLiteral(" · %1 günün rakamları (%2 – %3)")
+                    .arg(locale.toString(static_cast<qulonglong>(count)), dateText(parts.front().front().first),
+                         dateText(parts.back().back().first));
+    return text + QStringLiteral(" · %1 gün eksik").arg(locale.toString(static_cast<qulonglong>(missing)));
+}
+
+std::vector<PeriodFigures> periodFigures(const HistorySeries &series, bool byYear)
+{
+    struct Sums
+    {
+        std::array<std::optional<HistoryFigures>, 4> kinds;
+        std::array<std::size_t, 4> counts{};
+    };
+    std::map<QDate, Sums> periods;
+    for (std::size_t k = 0; k < kRateKinds.size(); ++k) {
+        for (const auto &part : series.line(kRateKinds[k])) {
+            for (const auto &[day, value] : part) {
+                const QDate start(day.year(), byYear ? 1 : day.month(), 1);
+                Sums &sums = periods[start];
+                std::optional<HistoryFigures> &figures = sums.kinds[k];
+                if (!figures)
+                    figures = HistoryFigures{value, value, 0.0, value, value};
+                figures->lowest = std::min(figures->lowest, value);
+                figures->highest = std::max(figures->highest, value);
+                figures->average += value; // the sum until the end
+                figures->last = value;
+                ++sums.counts[k];
+            }
+        }
+    }
+    std::vector<PeriodFigures> result;
+    result.reserve(periods.size());
+    for (auto &[start, sums] : periods) {
+        for (std::size_t k = 0; k < kRateKinds.size(); ++k) {
+            if (sums.kinds[k])
+                sums.kinds[k]->average /= static_cast<double>(sums.counts[k]);
+        }
+        result.push_back({start, sums.kinds});
+    }
+    return result;
 }

@@ -7,6 +7,7 @@
 // bulletin and their rows, the days that could not be fetched, the line of a rate kind with its
 // gaps, and the figures of that line.
 
+#include <array>
 #include <map>
 #include <optional>
 #include <set>
@@ -64,7 +65,23 @@ private:
     std::set<QDate> m_failed;
 };
 
+/// The figures of each kind (kRateKinds order) over one month or one year.
+struct PeriodFigures
+{
+    QDate start; ///< the period's first day
+    std::array<std::optional<HistoryFigures>, 4> kinds;
+};
+
+/// The figures of `series` month by month (`byYear` false) or year by year, oldest first; only
+/// the periods with at least one rate of some kind.
+std::vector<PeriodFigures> periodFigures(const HistorySeries &series, bool byYear);
+
 /// The figures in one line, the numbers as the grid shows them in `locale`:
 /// "En düşük 48,1234 · En yüksek 49,0000 · Ortalama 48,5000 · İlk → son +0,7766 (+%1,61)";
 /// "Bu aralıkta veri yok" when there are none.
 QString figuresText(const std::optional<HistoryFigures> &figures, const QLocale &locale = QLocale());
+
+/// The figures line of `kind` in `series`; when days of the range could not be fetched, what the
+/// figures cover and how many days are missing follow:
+/// "… · 58 günün rakamları (02.01.2026 – 31.03.2026) · 3 gün eksik".
+QString figuresLine(const HistorySeries &series, RateColumn kind, const QLocale &locale = QLocale());

@@ -2,14 +2,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // A history's line and figures, apart from the window: per the newest day's unit, cut where a day
-// could not be fetched, and the figures line in words.
+// could not be fetched, and the figures line in words; where the chart's axes put their ticks.
+#include <cmath>
 #include <optional>
+#include <ostream>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include <QLocale>
 
+#include "history/chartscale.h"
 #include "history/historyseries.h"
 
 using platform::data::Value;
@@ -73,5 +76,107 @@ TEST(HistorySeries, FiguresOfAFallingLine)
     EXPECT_EQ(figuresText(series.figures(DovizSatis), QLocale(QLocale::Turkish, QLocale::Turkey)).toStdString(),
               "En düşük 48,0000 · En yüksek 50,0000 · Ortalama 49,0000 · İlk → son -1,0000 (-%2,00)");
 }
+
+// The value axis: round steps, ends on the step around every value, never below 0, and no more
+// ticks than asked.
+struct ScaleCase
+{
+    double lowest, highest;
+    double low, high, step;
+    int decimals;
+};
+
+void PrintTo(const ScaleCase &c, std::ostream *os)
+{
+    *os << c.lowest << " to " << c.highest;
+}
+
+class ValueScaleTest : public testing::TestWithParam<ScaleCase>
+{
+};
+
+TEST_P(ValueScaleTest, RoundStepsAroundTheValues)
+{
+    const ScaleCase c = GetParam();
+    const ValueScale scale = valueScale(c.lowest, c.highest, 7);
+    EXPECT_NEAR(scale.step, c.step, c.step * 1e-9);
+    EXPECT_NEAR(scale.low, c.low, c.step * 1e-6);
+    EXPECT_NEAR(scale.high, c.high, c.step * 1e-6);
+    EXPECT_EQ(scale.decimals, c.decimals);
+    EXPECT_LE(scale.tickCount(), 7);
+    EXPECT_GE(scale.tickCount(), 2);
+    EXPECT_GE(scale.low, 0.0);
+    EXPECT_LE(scale.low, c.lowest);
+    EXPECT_GE(scale.high, c.highest);
+    const double mantissa = scale.step / std::pow(10.0, std::floor(std::log10(scale.step) + 1e-9));
+    EXPECT_TRUE(std::fabs(mantissa - 1) < 1e-6 || std::fabs(mantissa - 2) < 1e-6 || std::fabs(mantissa - 5) < 1e-6)
+        << mantissa;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Spans, ValueScaleTest,
+    testing::Values(ScaleCase{38.1234, 41.5678, 38.0, 42.0, 1.0, 0},  // a dollar over three months
+                    ScaleCase{27.01, 27.09, 27.0, 27.1, 0.02, 2},     // a quiet week
+                    ScaleCase{0.0301, 0.0349, 0.03, 0.035, 0.001, 3}, // a won
+                    ScaleCase{0.2, 3.7, 0.0, 4.0, 1.0, 0},            // down near zero: the axis starts at 0
+                    ScaleCase{0.01, 100.0, 0.0, 100.0, 20.0, 0},      // thirty years: 0 rather than below
+                    ScaleCase{1.0, 1000.0, 0.0, 1000.0, 200.0, 0},
+                    ScaleCase{0.5, 0.5, 0.494, 0.506, 0.002, 3},      // a flat line has room around it
+                    ScaleCase{48.81, 48.81, 48.2, 49.4, 0.2, 1}));
+
+// The day axis: ticks on whole days, weeks, months or years, by the range's length.
+struct DayCase
+{
+    QDate from, to;
+    DayStep step;
+    std::vector<QString> labels;
+};
+
+void PrintTo(const DayCase &c, std::ostream *os)
+{
+    *os << c.from.toString(Qt::ISODate).toStdString() << " to " << c.to.toString(Qt::ISODate).toStdString();
+}
+
+class DayTicksTest : public testing::TestWithParam<DayCase>
+{
+};
+
+TEST_P(DayTicksTest, WholePeriodsByTheRange)
+{
+    const DayCase c = GetParam();
+    const DayTicks ticks = dayTicks(c.from, c.to, 8);
+    EXPECT_EQ(ticks.step, c.step);
+    std::vector<QString> labels;
+    for (QDate day : ticks.days) {
+        EXPECT_TRUE(day >= c.from && day <= c.to) << day.toString().toStdString();
+        labels.push_back(dayTickText(day, ticks.step));
+    }
+    EXPECT_EQ(labels, c.labels);
+}
+
+TEST(DayTicks, NoneWithoutARange)
+{
+    EXPECT_TRUE(dayTicks(QDate(), QDate(2026, 3, 31)).days.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ranges, DayTicksTest,
+    testing::Values(
+        DayCase{QDate(2026, 3, 3), QDate(2026, 3, 9), DayStep::Day,
+                {u"03.03.2026"_qs, u"04.03.2026"_qs, u"05.03.2026"_qs, u"06.03.2026"_qs, u"07.03.2026"_qs,
+                 u"08.03.2026"_qs, u"09.03.2026"_qs}},
+        DayCase{QDate(2026, 2, 13), QDate(2026, 3, 13), DayStep::Week, // Mondays
+                {u"16.02.2026"_qs, u"23.02.2026"_qs, u"02.03.2026"_qs, u"09.03.2026"_qs}},
+        DayCase{QDate(2026, 1, 1), QDate(2026, 3, 31), DayStep::TwoWeeks, // Mondays of even weeks
+                {u"05.01.2026"_qs, u"19.01.2026"_qs, u"02.02.2026"_qs, u"16.02.2026"_qs, u"02.03.2026"_qs,
+                 u"16.03.2026"_qs, u"30.03.2026"_qs}},
+        DayCase{QDate(2026, 1, 15), QDate(2026, 7, 20), DayStep::Month,
+                {u"Şub 2026"_qs, u"Mar 2026"_qs, u"Nis 2026"_qs, u"May 2026"_qs, u"Haz 2026"_qs, u"Tem 2026"_qs}},
+        DayCase{QDate(2025, 12, 13), QDate(2026, 12, 13), DayStep::Quarter,
+                {u"Oca 2026"_qs, u"Nis 2026"_qs, u"Tem 2026"_qs, u"Eki 2026"_qs}},
+        DayCase{QDate(2021, 12, 13), QDate(2026, 12, 13), DayStep::Year,
+                {u"2022"_qs, u"2023"_qs, u"2024"_qs, u"2025"_qs, u"2026"_qs}},
+        DayCase{QDate(1996, 1, 2), QDate(2026, 12, 13), DayStep::FiveYears,
+                {u"2000"_qs, u"2005"_qs, u"2010"_qs, u"2015"_qs, u"2020"_qs, u"2025"_qs}}));
 
 } // namespace

@@ -5,7 +5,7 @@
 // archive (https, generated bulletins for every weekday): opening it from the main window, the
 // days it asks for and how many at once, a second opening that asks nothing, Esc in the middle,
 // a day that fails, the figures of a known series, the table and the chart in step, the keyboard,
-// the copy, the CSV and the PNG, and the chart in light and dark palettes.
+// the copy, the CSV, the chart saved as PNG and SVG, and the chart in light and dark palettes.
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -16,20 +16,30 @@
 #include <string>
 #include <vector>
 
+#include <QAbstractAxis>
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QDeadlineTimer>
 #include <QRegularExpression>
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSettings>
+#include <QStandardItemModel>
+#include <QSplitter>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 #include <QtTest>
 
 #include "app/startup.h"
@@ -61,6 +71,10 @@ using namespace std::chrono_literals;
 using testsupport::ArchiveServer;
 using testsupport::ShownErrors;
 using testsupport::TestCertificates;
+
+#ifndef SELVORAN_READ_XLSX
+#error "SELVORAN_READ_XLSX must name the workbook reader script"
+#endif
 
 #ifndef SELVORAN_HISTORYFETCHER
 #error "SELVORAN_HISTORYFETCHER must name the helper that fetches a range in a process of its own"
@@ -130,6 +144,22 @@ private:
         const QList<HistoryWindow *> windows = m_form->findChildren<HistoryWindow *>();
         return windows.isEmpty() ? nullptr : windows.last();
     }
+    // A history window of the currency `code`, from its row of the main window's grid.
+    HistoryWindow *openCurrency(const QString &code)
+    {
+        if (!windowtest::showAndActivate(*m_form))
+            return nullptr;
+        for (int row = 0; row < m_form->DSKurlar.rowCount(); ++row) {
+            if (m_form->DSKurlar.index(row, 0).data().toString() == code) {
+                m_form->DBGridKurlar->setCurrentIndex(m_form->DSKurlar.index(row, 0));
+                m_form->DBGridKurlar->setFocus();
+                QTest::keyClick(m_form->DBGridKurlar, Qt::Key_H, Qt::ControlModifier);
+                const QList<HistoryWindow *> windows = m_form->findChildren<HistoryWindow *>();
+                return windows.isEmpty() || windows.last()->code() != code.toStdString() ? nullptr : windows.last();
+            }
+        }
+        return nullptr;
+    }
     static void settle(HistoryWindow &window)
     {
         QTRY_VERIFY_WITH_TIMEOUT(!window.fetching(), 30000);
@@ -161,6 +191,7 @@ private slots:
         QVERIFY(m_storeFolder->isValid());
         QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
         QApplication::setPalette(testsupport::lightPalette());
+        QSettings(u"Selvoran"_qs, u"Selvoran"_qs).remove(u"history"_qs); // what an earlier window left
         makeForm();
     }
     void cleanup()
@@ -406,6 +437,168 @@ private slots:
         QVERIFY(column(*again, 0).contains(dateText(failing)));
     }
 
+    // Days that could not be fetched are said in the figures line, with the days the figures do
+    // cover; Yeniden dene asks for those days alone, and once they come the line is whole.
+    void missingDaysAreSaidAndAskedAgain()
+    {
+        const std::set<QDate> failing{weekdayBack(3), weekdayBack(8)};
+        m_archive->setFailing(failing);
+        HistoryWindow *window = openUsd();
+        QVERIFY(window);
+        settle(*window);
+        window->show();
+        const std::vector<QDate> days = weekdaysFrom(window->from());
+        const int covered = int(days.size()) - 2;
+        QCOMPARE(int(window->Chart->pointCount()), covered);
+        const QString figures = window->FiguresLabel->text();
+        QVERIFY2(figures.endsWith(u" · %1 günün rakamları (%2 – %3) · 2 gün eksik"_qs.arg(covered).arg(
+                     dateText(days.front()), dateText(days.back()))),
+                 qPrintable(figures));
+        QVERIFY(figures.startsWith(u"En düşük "_qs));
+        QVERIFY(window->RetryButton->isVisible());
+        QCOMPARE(window->RetryButton->text(), u"Yeniden dene"_qs);
+
+        m_archive->setFailing({});
+        const std::size_t before = m_archive->daysAsked().size();
+        QSignalSpy settled(window, &HistoryWindow::settled);
+        QTest::mouseClick(window->RetryButton, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(settled.size(), 1, 30000);
+        const std::vector<QDate> all = m_archive->daysAsked();
+        QCOMPARE(sorted(std::vector<QDate>(all.begin() + qsizetype(before), all.end())),
+                 std::vector<QDate>(failing.begin(), failing.end()));
+        QVERIFY(!window->FiguresLabel->text().contains(u"eksik"_qs));
+        QCOMPARE(int(window->Chart->pointCount()), int(days.size()));
+        QVERIFY(!window->RetryButton->isVisible());
+        QCOMPARE(window->HistoryStatus->text(), QString());
+    }
+
+    // A typed day takes effect when its editing ends (Tab, Enter, or a day picked from the
+    // calendar), never at a keystroke: Başlangıç 01.01.2026, Tab, Bitiş 31.03.2026, Enter.
+    void typedDatesTakeEffectWhenDone()
+    {
+        HistoryWindow *window = openUsd();
+        QVERIFY(window);
+        settle(*window);
+        window->show();
+        QApplication::setActiveWindow(window);
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        const QDate from = window->from();
+        const QDate start(2026, 1, 1);
+        const QDate end(2026, 3, 31);
+        QVERIFY(end <= kToday);
+
+        window->StartEdit->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(window->StartEdit->hasFocus());
+        QSignalSpy settled(window, &HistoryWindow::settled);
+        for (const QChar c : u"01.01.2026"_qs) {
+            QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+            QCOMPARE(window->from(), from); // nothing yet
+            QVERIFY(!window->fetching());
+        }
+        QCOMPARE(window->StartEdit->date(), start);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTRY_VERIFY(window->EndEdit->hasFocus());
+        QCOMPARE(window->from(), start);
+        QCOMPARE(window->RangeBox->currentText(), u"Özel aralık"_qs);
+        for (const QChar c : u"31.03.2026"_qs)
+            QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+        QCOMPARE(window->to(), kToday);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(window->from(), start);
+        QCOMPARE(window->to(), end);
+        settle(*window);
+        QCOMPARE(column(*window, 0).first(), dateText(end));
+        QCOMPARE(column(*window, 0).last(), dateText(start));
+
+        // A day picked from the calendar takes effect as it is picked.
+        const QDate picked(2026, 2, 27);
+        window->EndEdit->calendarWidget()->setSelectedDate(picked);
+        emit window->EndEdit->calendarWidget()->clicked(picked);
+        QTRY_COMPARE(window->to(), picked);
+        QCOMPARE(window->from(), start);
+        settle(*window);
+    }
+
+    // A kind the currency has no rate of in the range (RUB's banknote buying rate) cannot be
+    // chosen and says why; chosen all the same, the chart shows no values, only a message in its
+    // middle, as the figures line does.
+    void aKindWithoutRatesIsEmpty()
+    {
+        HistoryWindow *window = openCurrency(u"RUB"_qs);
+        QVERIFY(window);
+        settle(*window);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        const auto *kinds = qobject_cast<QStandardItemModel *>(window->KindBox->model());
+        QVERIFY(kinds);
+        const int banknoteBuying = window->KindBox->findText(u"Efektif Alış"_qs);
+        for (int i = 0; i < window->KindBox->count(); ++i) {
+            QCOMPARE(kinds->item(i)->isEnabled(), i != banknoteBuying);
+            QCOMPARE(kinds->item(i)->toolTip(),
+                     i == banknoteBuying ? u"Bu aralıkta RUB için Efektif Alış kuru yayımlanmamış"_qs : QString());
+        }
+        QCOMPARE(window->Chart->emptyText(), QString());
+        QVERIFY(window->Chart->pointCount() > 0);
+
+        window->KindBox->setCurrentIndex(banknoteBuying);
+        QCOMPARE(window->Chart->pointCount(), std::size_t{0});
+        QCOMPARE(window->FiguresLabel->text(), u"Bu aralıkta veri yok"_qs);
+        QCOMPARE(window->Chart->emptyText(), u"Bu aralıkta veri yok"_qs);
+        const QRectF plot = window->Chart->chart()->plotArea();
+        const QRectF message = window->Chart->emptyTextBox();
+        QVERIFY(plot.contains(message));
+        QVERIFY(std::abs(message.center().x() - plot.center().x()) <= 2);
+        QVERIFY(std::abs(message.center().y() - plot.center().y()) <= 2);
+        for (QAbstractAxis *axis : window->Chart->chart()->axes())
+            QVERIFY(!axis->labelsVisible());
+
+        // Back to a kind with rates: its values again.
+        window->KindBox->setCurrentIndex(window->KindBox->findText(u"Döviz Satış"_qs));
+        QCOMPARE(window->Chart->emptyText(), QString());
+        for (QAbstractAxis *axis : window->Chart->chart()->axes())
+            QVERIFY(axis->labelsVisible());
+    }
+
+    // The range and the kind last chosen are the next window's: a preset, then a custom range.
+    void remembersTheRangeAndKind()
+    {
+        HistoryWindow *window = openUsd();
+        QVERIFY(window);
+        settle(*window);
+        window->RangeBox->setCurrentIndex(int(HistoryRange::ThreeMonths));
+        emit window->RangeBox->activated(int(HistoryRange::ThreeMonths));
+        const int banknoteSelling = window->KindBox->findText(u"Efektif Satış"_qs);
+        window->KindBox->setCurrentIndex(banknoteSelling);
+        emit window->KindBox->activated(banknoteSelling);
+        settle(*window);
+        window->close();
+
+        HistoryWindow *next = openUsd();
+        QVERIFY(next);
+        QCOMPARE(next->RangeBox->currentText(), u"3 ay"_qs);
+        QCOMPARE(next->from(), kToday.addMonths(-3));
+        QCOMPARE(next->to(), kToday);
+        QCOMPARE(next->KindBox->currentText(), u"Efektif Satış"_qs);
+        QCOMPARE(next->kind(), EfektifSatis);
+        settle(*next);
+
+        const QDate from = weekdayBack(12);
+        const QDate to = weekdayBack(2);
+        next->StartEdit->setDate(from);
+        emit next->StartEdit->editingFinished();
+        next->EndEdit->setDate(to);
+        emit next->EndEdit->editingFinished();
+        settle(*next);
+        next->close();
+        HistoryWindow *third = openUsd();
+        QVERIFY(third);
+        QCOMPARE(third->RangeBox->currentText(), u"Özel aralık"_qs);
+        QCOMPARE(third->from(), from);
+        QCOMPARE(third->to(), to);
+        QCOMPARE(third->KindBox->currentText(), u"Efektif Satış"_qs);
+        settle(*third);
+    }
+
     // The figures line for a known series: the generated rates of the last five weekdays, for
     // each kind; the table and the chart show the same points, and the point under the pointer
     // is the table's.
@@ -446,13 +639,69 @@ private slots:
             window->Chart->pointAt(window->Chart->mapFromScene(QPointF(area.right() - 1, area.center().y())));
             const QString newest = column(*window, 0).first() + u": "_qs + column(*window, 2 + k).first();
             QCOMPARE(window->Chart->pointerText(), newest);
+            // The readout hides no point of the line.
+            const QRectF box = window->Chart->pointerBox();
+            QVERIFY(!box.isEmpty());
+            for (const QPointF &point : window->Chart->pointPositions())
+                QVERIFY2(!box.contains(point), qPrintable(u"%1,%2"_qs.arg(point.x()).arg(point.y())));
         }
         // Kopyala: the titles, a line per day, the figures.
         QTest::mouseClick(window->CopyButton, Qt::LeftButton);
         const QStringList lines = QGuiApplication::clipboard()->text().split(u'\n', Qt::SkipEmptyParts);
-        QCOMPARE(lines.first(), u"Tarih\tBirim\tDöviz Alış\tDöviz Satış\tEfektif Alış\tEfektif Satış"_qs);
-        QCOMPARE(lines.size(), 1 + 5 + 1);
+        QCOMPARE(lines.first(), u"USD — ABD DOLARI · Birim 1 · Efektif Satış"_qs); // the kind last shown
+        QCOMPARE(lines[1], u"Tarih\tBirim\tDöviz Alış\tDöviz Satış\tEfektif Alış\tEfektif Satış"_qs);
+        QCOMPARE(lines.size(), 1 + 1 + 5 + 1);
         QCOMPARE(lines.last(), window->FiguresLabel->text());
+    }
+
+    // The chart has at least half the window's height when it opens and as the window grows; the
+    // splitter's handle is there to move, and where it was left is where the next window has it.
+    void chartHasHalfTheHeight_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("opened") << QSize();
+        QTest::newRow("taller") << QSize(780, 1000);
+        QTest::newRow("larger") << QSize(1400, 1200);
+        QTest::newRow("smaller") << QSize(700, 450);
+    }
+    void chartHasHalfTheHeight()
+    {
+        QFETCH(QSize, size);
+        HistoryWindow *window = openUsd();
+        QVERIFY(window);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        if (size.isValid()) {
+            window->resize(size);
+            QTRY_COMPARE(window->size(), size);
+        }
+        QTRY_VERIFY2(window->Chart->height() >= window->height() / 2,
+                     qPrintable(u"%1 of %2"_qs.arg(window->Chart->height()).arg(window->height())));
+        QVERIFY(window->HistoryGrid->height() >= 60);
+        QSplitterHandle *handle = window->HistorySplit->handle(1);
+        QVERIFY(handle->isVisible());
+        QVERIFY(handle->height() >= 6);
+
+        // Dragged down by 20 pixels: the next window gives the chart the same share.
+        const int before = window->Chart->height();
+        const QPoint grip = handle->rect().center();
+        const auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+            QMouseEvent event(type, at, handle->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+            QApplication::sendEvent(handle, &event);
+        };
+        send(QEvent::MouseButtonPress, grip, Qt::LeftButton);
+        send(QEvent::MouseMove, grip + QPoint(0, 20), Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, grip + QPoint(0, 20), Qt::NoButton);
+        QCOMPARE(window->Chart->height(), before + 20);
+        HistoryWindow *next = openUsd();
+        QVERIFY(next);
+        next->show();
+        QVERIFY(QTest::qWaitForWindowExposed(next));
+        next->resize(window->size());
+        QTRY_COMPARE(next->size(), window->size());
+        QTRY_VERIFY(std::abs(next->Chart->height() - window->Chart->height()) <= 2);
+        settle(*window);
+        settle(*next);
     }
 
     // The CSV of the table and the PNG of the chart, written whole; a failed save is said.
@@ -471,18 +720,134 @@ private slots:
         QFile csv(answer);
         QVERIFY(csv.open(QIODevice::ReadOnly));
         const QByteArray bytes = csv.readAll();
-        QVERIFY(bytes.startsWith("\xEF\xBB\xBFTarih;Birim;"));
-        QCOMPARE(bytes.count("\r\n"), 1 + window->HistoryGrid->model()->rowCount());
+        QVERIFY(bytes.startsWith("\xEF\xBB\xBFUSD — ABD DOLARI · Birim 1 · Döviz Satış\r\nTarih;Birim;"));
+        QCOMPARE(bytes.count("\r\n"), 1 + 1 + window->HistoryGrid->model()->rowCount());
 
+        // The chart at the size offered (1600×900 the first time), then at one of the user's.
+        std::optional<QSize> size;
+        QSize offered;
+        window->chooseChartSize = [&](QWidget *, QSize suggested) {
+            offered = suggested;
+            return size ? size : std::optional<QSize>(suggested);
+        };
+        QCOMPARE(window->ChartButton->text(), u"Grafiği kaydet…"_qs);
         answer = out.filePath(u"gecmis.png"_qs);
-        QTest::mouseClick(window->PngButton, Qt::LeftButton);
-        const QImage png(answer);
-        QVERIFY(!png.isNull());
-        QCOMPARE(png.size(), window->Chart->size() * window->Chart->devicePixelRatio());
+        QTest::mouseClick(window->ChartButton, Qt::LeftButton);
+        QCOMPARE(offered, QSize(1600, 900));
+        QCOMPARE(QImage(answer).size(), QSize(1600, 900));
+        size = QSize(800, 450);
+        QTest::mouseClick(window->ChartButton, Qt::LeftButton);
+        QCOMPARE(QImage(answer).size(), QSize(800, 450));
+        size.reset();
+        QTest::mouseClick(window->ChartButton, Qt::LeftButton);
+        QCOMPARE(offered, QSize(800, 450)); // the size last chosen
+
+        // The SVG says what it shows in text: the title, the period, the lowest and highest days,
+        // the source.
+        answer = out.filePath(u"gecmis.svg"_qs);
+        QTest::mouseClick(window->ChartButton, Qt::LeftButton);
+        QFile svg(answer);
+        QVERIFY(svg.open(QIODevice::ReadOnly));
+        QStringList texts;
+        QXmlStreamReader xml(&svg);
+        while (!xml.atEnd()) {
+            if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"text")
+                texts << xml.readElementText(QXmlStreamReader::IncludeChildElements).simplified();
+        }
+        QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+        const std::vector<std::vector<HistoryPoint>> line = window->series().line(window->kind());
+        const QDate first = line.front().front().first;
+        const QDate last = line.back().back().first;
+        const std::optional<HistoryFigures> figures = window->series().figures(window->kind());
+        QVERIFY(figures);
+        QDate lowestDay;
+        QDate highestDay;
+        for (const auto &part : line)
+            for (const auto &[day, value] : part) {
+                if (value == figures->lowest && !lowestDay.isValid())
+                    lowestDay = day;
+                if (value == figures->highest && !highestDay.isValid())
+                    highestDay = day;
+            }
+        for (const QString &expected :
+             {u"USD — ABD DOLARI · Döviz Satış"_qs, u"%1 – %2"_qs.arg(dateText(window->from()), dateText(window->to())),
+              u"Kaynak: TCMB gösterge niteliğindeki kurlar, bülten %1 – %2"_qs.arg(dateText(first), dateText(last)),
+              u"En düşük %1 · %2"_qs.arg(rateText(figures->lowest), dateText(lowestDay)),
+              u"En yüksek %1 · %2"_qs.arg(rateText(figures->highest), dateText(highestDay))})
+            QVERIFY2(texts.contains(expected), qPrintable(expected + u" not in: "_qs + texts.join(u" | ")));
 
         answer = out.filePath(u"no/such/folder/gecmis.png"_qs);
-        QTest::mouseClick(window->PngButton, Qt::LeftButton);
+        QTest::mouseClick(window->ChartButton, Qt::LeftButton);
         QCOMPARE(m_shown.texts(), QStringList{u"Dosya kaydedilemedi: %1."_qs.arg(answer)});
+    }
+
+    // The workbook: the days, each month's and each year's figures of the four kinds, as typed
+    // numbers; one month's average is the hand-computed one.
+    void savesAWorkbook()
+    {
+        HistoryWindow *window = openUsd();
+        QVERIFY(window);
+        settle(*window);
+        const QDate monthStart = QDate(kToday.year(), kToday.month(), 1).addMonths(-1);
+        const QDate monthEnd = monthStart.addMonths(1).addDays(-1);
+        window->showRange(monthStart.addDays(-10), monthEnd);
+        settle(*window);
+        QTemporaryDir out;
+        const QString path = out.filePath(u"gecmis.xlsx"_qs);
+        window->choosePath = [&](QWidget *, const QString &, const QString &) { return path; };
+        QCOMPARE(window->XlsxButton->text(), u"Excel olarak kaydet…"_qs);
+        QTest::mouseClick(window->XlsxButton, Qt::LeftButton);
+        QCOMPARE(m_shown.texts(), QStringList());
+
+        const auto read = [&](const QString &sheet) {
+            QProcess reader;
+            reader.start(QStringLiteral(SELVORAN_READ_XLSX), {path, sheet});
+            [&] { QVERIFY(reader.waitForFinished(30000)); }();
+            return QJsonDocument::fromJson(reader.readAllStandardOutput()).object();
+        };
+        const QJsonObject days = read(u"Günler"_qs);
+        QCOMPARE(days[u"sheets"_qs].toVariant().toStringList(),
+                 (QStringList{u"Günler"_qs, u"Aylık ortalama"_qs, u"Yıllık ortalama"_qs}));
+        const auto cell = [](const QJsonObject &sheet, const QString &ref) {
+            for (const QJsonValue &c : sheet[u"cells"_qs].toArray()) {
+                if (c[u"ref"_qs].toString() == ref)
+                    return c.toObject();
+            }
+            return QJsonObject();
+        };
+        QCOMPARE(cell(days, u"A1"_qs)[u"value"_qs].toString(), u"Tarih"_qs);
+        QCOMPARE(cell(days, u"D2"_qs)[u"type"_qs].toString(), u"n"_qs);
+        QCOMPARE(cell(days, u"D2"_qs)[u"value"_qs].toDouble(), ArchiveServer::rateOf(monthEnd.dayOfWeek() <= Qt::Friday ? monthEnd : monthEnd.addDays(Qt::Friday - monthEnd.dayOfWeek()), "USD", 1));
+
+        // The month wholly in the range: its row in the months' sheet, the second (after the
+        // month the range begins in).
+        const QJsonObject months = read(u"Aylık ortalama"_qs);
+        QCOMPARE(cell(months, u"A1"_qs)[u"value"_qs].toString(), u"Ay"_qs);
+        QCOMPARE(cell(months, u"E1"_qs)[u"value"_qs].toString(), u"Döviz Satış ortalama"_qs);
+        QCOMPARE(cell(months, u"A3"_qs)[u"value"_qs].toString(),
+                 QLocale(QLocale::Turkish, QLocale::Turkey).toString(monthStart, u"MMMM yyyy"_qs));
+        double sum = 0;
+        double lowest = 1e9;
+        int count = 0;
+        for (QDate day = monthStart; day <= monthEnd; day = day.addDays(1)) {
+            if (day.dayOfWeek() > Qt::Friday)
+                continue;
+            const double value = ArchiveServer::rateOf(day, "USD", 1);
+            sum += value;
+            lowest = std::min(lowest, value);
+            ++count;
+        }
+        const QJsonObject average = cell(months, u"E3"_qs);
+        QCOMPARE(average[u"type"_qs].toString(), u"n"_qs);
+        QCOMPARE(average[u"format"_qs].toString(), u"#,##0.0000"_qs);
+        QVERIFY2(std::abs(average[u"value"_qs].toDouble() - sum / count) < 1e-9,
+                 qPrintable(QString::number(average[u"value"_qs].toDouble(), 'f', 10)));
+        QCOMPARE(cell(months, u"F3"_qs)[u"value"_qs].toDouble(), lowest);
+
+        const QJsonObject years = read(u"Yıllık ortalama"_qs);
+        QCOMPARE(cell(years, u"A1"_qs)[u"value"_qs].toString(), u"Yıl"_qs);
+        QCOMPARE(cell(years, u"A2"_qs)[u"value"_qs].toString(), QString::number(monthStart.addDays(-10).year()));
+        QCOMPARE(cell(years, u"B2"_qs)[u"type"_qs].toString(), u"n"_qs);
     }
 
     // Every control is reached by Tab, in order; the figures line is read as text; the table is
@@ -497,7 +862,7 @@ private slots:
         window->RangeBox->setFocus();
         const QList<QWidget *> order = {window->RangeBox, window->StartEdit, window->EndEdit, window->KindBox,
                                         window->HistoryGrid, window->FiguresLabel, window->CopyButton,
-                                        window->CsvButton, window->PngButton};
+                                        window->CsvButton, window->XlsxButton, window->ChartButton};
         const auto within = [](QWidget *control) {
             return QApplication::focusWidget() == control || control->isAncestorOf(QApplication::focusWidget());
         };
@@ -517,6 +882,37 @@ private slots:
         QCOMPARE(grid->role(), QAccessible::Table);
         QCOMPARE(grid->tableInterface()->rowCount(), window->HistoryGrid->model()->rowCount());
         QCOMPARE(grid->tableInterface()->cellAt(0, 0)->text(QAccessible::Name), column(*window, 0).first());
+    }
+
+    // Everything Tab reaches has a name a screen reader can say, the retry button too.
+    void everyStopHasAName()
+    {
+        m_archive->setFailing({weekdayBack(2)});
+        HistoryWindow *window = openUsd();
+        QVERIFY(window);
+        settle(*window);
+        window->show();
+        QApplication::setActiveWindow(window);
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QVERIFY(window->RetryButton->isVisible());
+        window->RangeBox->setFocus(Qt::TabFocusReason);
+        QStringList unnamed;
+        std::set<QWidget *> seen;
+        for (int presses = 0; presses < 60; ++presses) {
+            QWidget *focus = QApplication::focusWidget();
+            QVERIFY(focus);
+            if (!seen.insert(focus).second && focus == window->RangeBox)
+                break;
+            QAccessibleInterface *reader = QAccessible::queryAccessibleInterface(focus);
+            if (!reader || reader->text(QAccessible::Name).trimmed().isEmpty())
+                unnamed << focus->metaObject()->className() + (u" "_qs + focus->objectName());
+            // Ctrl+Tab leaves the grid, whose Tab moves between its cells.
+            QTest::keyClick(focus, Qt::Key_Tab,
+                            qobject_cast<platform::ui::DBGrid *>(focus) ? Qt::ControlModifier : Qt::NoModifier);
+        }
+        QVERIFY(seen.count(window->RetryButton));
+        QVERIFY(seen.count(window->XlsxButton));
+        QCOMPARE(unnamed, QStringList());
     }
 
     // A range fetch killed in the middle (SIGKILL, while bulletins are being written) leaves a

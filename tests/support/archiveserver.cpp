@@ -134,6 +134,11 @@ std::size_t ArchiveServer::connections() const
     return ports.size();
 }
 
+bool ArchiveServer::publishes(const std::string &code, int kind)
+{
+    return !(code == "RUB" && kind == 2);
+}
+
 double ArchiveServer::rateOf(QDate day, const std::string &code, int kind)
 {
     const Generated *c = currency(code);
@@ -158,8 +163,8 @@ std::string ArchiveServer::bulletinOf(QDate day)
                 + "    <CurrencyName>" + c.code + "</CurrencyName>\n";
         const char *tags[] = {"ForexBuying", "ForexSelling", "BanknoteBuying", "BanknoteSelling"};
         for (int kind = 0; kind < 4; ++kind)
-            text += std::string("    <") + tags[kind] + ">" + fixed4(rateOf(day, c.code, kind)) + "</" + tags[kind]
-                    + ">\n";
+            text += std::string("    <") + tags[kind] + ">" + (publishes(c.code, kind) ? fixed4(rateOf(day, c.code, kind)) : "")
+                    + "</" + tags[kind] + ">\n";
         text += "    <CrossRateUSD/>\n    <CrossRateOther/>\n  </Currency>\n";
     }
     return text + "</Tarih_Date>\n";

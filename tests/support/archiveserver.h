@@ -71,6 +71,10 @@ public:
 
     /// The generated bulletin of `day`.
     static std::string bulletinOf(QDate day);
+    /// Whether the bulletins carry a rate of `code` of kind `kind` (numbered as for rateOf): every
+    /// currency has all four but RUB, whose banknote buying rate is left empty, as the bank leaves
+    /// the rates it does not give.
+    static bool publishes(const std::string &code, int kind);
     /// The rate of `code` of kind `kind` (0 forex buying, 1 forex selling, 2 banknote buying, 3
     /// banknote selling) in the bulletin of `day`, as the document writes it.
     static double rateOf(QDate day, const std::string &code, int kind);
