@@ -4,6 +4,9 @@
 #include "bulletins/bulletinsource.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 
 #include <QCoreApplication>
 #include <QThreadPool>
@@ -16,42 +19,116 @@
 #include "rates/ratesaddress.h"
 #include "platform/core/exception.h"
 
-namespace {
-
-// A pool whose idle threads end after a while, so that an idle window holds none of them.
-struct BoundedPool : QThreadPool
+class AskTicket
 {
-    explicit BoundedPool(int threads)
+public:
+    std::function<void()> task;
+    AskPriority priority = AskPriority::Background;
+    bool started = false;
+    bool done = false;
+};
+
+struct AskPool::State
+{
+    QThreadPool threads;
+    std::mutex mutex; // guards what follows
+    std::condition_variable changed;
+    std::deque<std::shared_ptr<AskTicket>> queue;
+    int running = 0;
+};
+
+AskPool::AskPool(int threads) : m_state(std::make_unique<State>())
+{
+    m_state->threads.setMaxThreadCount(threads);
+    // Idle threads end after a while, so that an idle window holds none of them.
+    m_state->threads.setExpiryTimeout(10000);
+}
+
+AskPool::~AskPool()
+{
+    waitForDone();
+}
+
+std::shared_ptr<AskTicket> AskPool::start(std::function<void()> task, AskPriority priority)
+{
+    auto ticket = std::make_shared<AskTicket>();
+    ticket->task = std::move(task);
+    ticket->priority = priority;
     {
-        setMaxThreadCount(threads);
-        setExpiryTimeout(10000);
+        std::lock_guard lock(m_state->mutex);
+        // A user's ask goes behind the other users' asks, ahead of every background one.
+        auto at = m_state->queue.end();
+        if (priority == AskPriority::User)
+            at = std::find_if(m_state->queue.begin(), m_state->queue.end(),
+                              [](const auto &queued) { return queued->priority != AskPriority::User; });
+        m_state->queue.insert(at, ticket);
     }
-};
+    // Each queued ticket gets one run on a thread; which ticket a run takes is the queue's order.
+    m_state->threads.start([this] { runOne(); });
+    return ticket;
+}
 
-// Both pools end their tasks as the application object goes, before the internet layer the
-// program or a test set up around it goes: a cancelled ask ends promptly, but it does end later
-// than the window that cancelled it.
-struct ExchangePool : BoundedPool
+void AskPool::runOne()
 {
-    ExchangePool() : BoundedPool(kExchangeLanes) { qAddPostRoutine(waitForAsks); }
-};
+    std::shared_ptr<AskTicket> ticket;
+    {
+        std::lock_guard lock(m_state->mutex);
+        if (m_state->queue.empty())
+            return; // its ticket was taken back
+        ticket = std::move(m_state->queue.front());
+        m_state->queue.pop_front();
+        ticket->started = true;
+        ++m_state->running;
+    }
+    ticket->task();
+    ticket->task = nullptr; // what it holds goes here, on its thread
+    {
+        std::lock_guard lock(m_state->mutex);
+        ticket->done = true;
+        --m_state->running;
+    }
+    m_state->changed.notify_all();
+}
 
-struct StoreReaderPool : BoundedPool
+void AskPool::finish(const std::shared_ptr<AskTicket> &ticket)
 {
-    StoreReaderPool() : BoundedPool(1) { qAddPostRoutine(waitForAsks); }
-};
+    if (!ticket)
+        return;
+    std::unique_lock lock(m_state->mutex);
+    if (!ticket->started) {
+        std::erase(m_state->queue, ticket);
+        ticket->done = true;
+        return;
+    }
+    m_state->changed.wait(lock, [&] { return ticket->done; });
+}
 
-} // namespace
-
-QThreadPool &exchangePool()
+void AskPool::waitForDone()
 {
-    static ExchangePool pool;
+    std::unique_lock lock(m_state->mutex);
+    m_state->changed.wait(lock, [this] { return m_state->queue.empty() && m_state->running == 0; });
+    lock.unlock();
+    m_state->threads.waitForDone();
+}
+
+AskPool &exchangePool()
+{
+    // Both pools end their tasks as the application object goes, before the internet layer the
+    // program or a test set up around it goes: a cancelled ask ends promptly, but it does end
+    // later than the window that cancelled it.
+    static AskPool pool = [] {
+        qAddPostRoutine(waitForAsks);
+        return AskPool(kExchangeLanes);
+    }();
     return pool;
 }
 
-QThreadPool &storeReaderPool()
+AskPool &storeReaderPool()
 {
-    static StoreReaderPool pool;
+    static AskPool pool = [] {
+        qAddPostRoutine(waitForAsks);
+        return AskPool(1);
+    }();
     return pool;
 }
 

@@ -16,6 +16,8 @@
 //   --> a bulletin is handed to the keeper there and then; a "no bulletin" only on evidence, once
 //       the run is over (NoBulletinEvidence)
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,7 +27,6 @@
 #include "rates/ratereader.h"
 
 class BulletinKeeper;
-class QThreadPool;
 class TRequest;
 struct FetchSettings;
 
@@ -39,21 +40,44 @@ enum class AskPriority
     Background, ///< change marks, quiet looks, histories
 };
 
+/// A task handed to an AskPool, for its asker to take back or wait for.
+class AskTicket;
+
+/// A queue of tasks run on a bounded set of threads (a QThreadPool's). The tasks and their order
+/// are kept here, under a std::mutex: a task reaches its thread, and its end reaches whoever waits
+/// for it, through that mutex, so every hand-over is one that ThreadSanitizer can follow. A
+/// user's ask runs before the background's that wait.
+class AskPool
+{
+public:
+    explicit AskPool(int threads);
+    ~AskPool();
+    AskPool(const AskPool &) = delete;
+    AskPool &operator=(const AskPool &) = delete;
+
+    /// Queues `task`; its ticket lets the asker take it back or wait for its end.
+    std::shared_ptr<AskTicket> start(std::function<void()> task, AskPriority priority = AskPriority::Background);
+    /// Takes `ticket`'s task out of the queue when it has not started (it never runs then), or
+    /// waits for its end.
+    void finish(const std::shared_ptr<AskTicket> &ticket);
+    /// Waits until no task is queued or running.
+    void waitForDone();
+
+private:
+    struct State;
+    void runOne();
+    std::unique_ptr<State> m_state;
+};
+
 /// The program's threads for asking the bank: at most kExchangeLanes, shared by every window's
 /// fetches, change marks, quiet looks, histories and --print, and the only threads that make
-/// exchanges with the bank; so no more than kExchangeLanes are ever under way at once. A task
-/// queued with poolPriority(User) runs before the background's that wait.
-QThreadPool &exchangePool();
+/// exchanges with the bank; so no more than kExchangeLanes are ever under way at once.
+AskPool &exchangePool();
 /// The one thread on which the histories read the store.
-QThreadPool &storeReaderPool();
+AskPool &storeReaderPool();
 /// Waits until every ask queued on the program's pools has ended (cancelled asks end promptly):
 /// before the internet layer goes, at the program's end.
 void waitForAsks();
-/// The exchange pool's queue priority of an ask.
-inline int poolPriority(AskPriority priority)
-{
-    return priority == AskPriority::User ? 1 : 0;
-}
 
 /// How one archive day's answer came out.
 enum class DayOutcome

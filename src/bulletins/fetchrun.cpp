@@ -6,8 +6,6 @@
 #include <utility>
 
 #include <QScopeGuard>
-#include <QThreadPool>
-#include <QtConcurrent>
 
 #include "rates/bulletindate.h"
 #include "bulletins/keptrates.h"
@@ -37,16 +35,13 @@ FetchRun::FetchRun(DayWalk walk, FetchSettings settings, QObject *parent)
 FetchRun::~FetchRun()
 {
     cancel();
-    // Prompt once cancelled; a run still queued in the pool is taken out of it and ends at once.
-    m_task.waitForFinished();
+    // Prompt once cancelled; a run still queued in the pool is taken out of it and never runs.
+    exchangePool().finish(m_task);
 }
 
 void FetchRun::start()
 {
-    m_task = QtConcurrent::task([this] { work(); })
-                 .onThreadPool(exchangePool())
-                 .withPriority(poolPriority(m_settings.priority))
-                 .spawn();
+    m_task = exchangePool().start([this] { work(); }, m_settings.priority);
 }
 
 void FetchRun::cancel()

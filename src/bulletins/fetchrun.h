@@ -12,7 +12,6 @@
 #include <string>
 
 #include <QDate>
-#include <QFuture>
 #include <QObject>
 #include <QString>
 
@@ -159,7 +158,7 @@ private:
     std::atomic<bool> m_storeGivenUp{false}; // set by cancel(): the store's busy wait ends at once
     std::mutex m_outcomeMutex;
     Outcome m_outcome;
-    QFuture<void> m_task; // the worker: a task on the exchange pool
+    std::shared_ptr<AskTicket> m_task; // the worker: a task on the exchange pool
 };
 
 /// The message of a run whose exchange broke or brought no body.

@@ -10,7 +10,6 @@
 #include <utility>
 
 #include <QScopeGuard>
-#include <QThreadPool>
 
 #include "internet/internet.h"
 #include "rates/bulletindate.h"
@@ -154,7 +153,7 @@ void askNext(const Work &work)
         return;
     }
     work->deliverLater();
-    exchangePool().start([work] { askNext(work); }, poolPriority(AskPriority::Background));
+    exchangePool().start([work] { askNext(work); });
 }
 
 // The store's rows for the range, then the chains that ask the archive for the days it lacks.
@@ -193,7 +192,7 @@ void readStore(const Work &work)
         return;
     }
     for (int chain = 0; chain < chains; ++chain)
-        exchangePool().start([work] { askNext(work); }, poolPriority(AskPriority::Background));
+        exchangePool().start([work] { askNext(work); });
 }
 
 } // namespace
