@@ -249,6 +249,17 @@ void FetchController::showBulletin()
     m_controls.grid->setCaption(text);
 }
 
+void FetchController::takeStoreProblem()
+{
+    QString problem;
+    {
+        const std::lock_guard lock(m_problemMutex);
+        problem = std::exchange(m_problemToSay, QString());
+    }
+    if (!problem.isEmpty())
+        sayStoreProblem(problem);
+}
+
 void FetchController::sayStoreProblem(const QString &problem)
 {
     m_storeProblem = problem;
@@ -291,10 +302,15 @@ void FetchController::watchWakeUps(const QDBusConnection &bus)
 std::shared_ptr<BulletinKeeper> FetchController::keeperFor(const QString &path, const QString &legacyFolder)
 {
     // Said on whichever thread met it; heard here, on the window's thread, through a queued call
-    // that carries it (a call queued to this object is dropped when it goes).
+    // (a call queued to this object is dropped when it goes).
     return std::make_shared<BulletinKeeper>(path, legacyFolder, [this](const QString &problem) {
         qWarning().noquote() << problem;
-        QMetaObject::invokeMethod(this, [this, problem] { sayStoreProblem(problem); }, Qt::QueuedConnection);
+        {
+            // Handed over under a mutex: the queued call carries no data of its own.
+            const std::lock_guard lock(m_problemMutex);
+            m_problemToSay = problem;
+        }
+        QMetaObject::invokeMethod(this, &FetchController::takeStoreProblem, Qt::QueuedConnection);
     });
 }
 

@@ -31,6 +31,7 @@
 // Everything here happens on the window's thread; the worker's side is FetchRun's.
 
 #include <memory>
+#include <mutex>
 #include <optional>
 
 #include <QObject>
@@ -160,6 +161,7 @@ private:
     void show(const RatesDocument &rates, const ShownBulletin &shown);
     void settleURLBox(const FetchRun &run, bool rowsChanged);
     void showProgress();
+    void takeStoreProblem();
     void sayStoreProblem(const QString &problem);
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -176,6 +178,8 @@ private:
 
     ShownBulletin m_shown;
     QString m_storeProblem; // said in the bulletin line for a while
+    std::mutex m_problemMutex; // guards m_problemToSay, handed over by the keeper's thread
+    QString m_problemToSay;
     BulletinRefresh *m_refresh = nullptr;
     QString m_startURL;
     RunSource m_runSource = RunSource::Other;  // the run under way's
