@@ -82,11 +82,10 @@ void AskPool::runOne()
     }
     ticket->task();
     ticket->task = nullptr; // what it holds goes here, on its thread
-    {
-        std::lock_guard lock(m_state->mutex);
-        ticket->done = true;
-        --m_state->running;
-    }
+    // Told under the mutex: whoever waits may destroy the pool as soon as it sees this.
+    std::lock_guard lock(m_state->mutex);
+    ticket->done = true;
+    --m_state->running;
     m_state->changed.notify_all();
 }
 

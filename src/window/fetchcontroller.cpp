@@ -305,11 +305,10 @@ std::shared_ptr<BulletinKeeper> FetchController::keeperFor(const QString &path, 
     // (a call queued to this object is dropped when it goes).
     return std::make_shared<BulletinKeeper>(path, legacyFolder, [this](const QString &problem) {
         qWarning().noquote() << problem;
-        {
-            // Handed over under a mutex: the queued call carries no data of its own.
-            const std::lock_guard lock(m_problemMutex);
-            m_problemToSay = problem;
-        }
+        // Handed over under a mutex, the queued call made under it too: it carries no data of its
+        // own, and what it is made of reaches the window's thread through the same mutex.
+        const std::lock_guard lock(m_problemMutex);
+        m_problemToSay = problem;
         QMetaObject::invokeMethod(this, &FetchController::takeStoreProblem, Qt::QueuedConnection);
     });
 }
