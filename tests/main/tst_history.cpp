@@ -785,6 +785,11 @@ private slots:
     // numbers; one month's average is the hand-computed one.
     void savesAWorkbook()
     {
+#ifdef __SANITIZE_THREAD__
+        // The workbook is read back by a python process, and ThreadSanitizer's runtime refuses to
+        // fork a process that has threads: the other builds run this case.
+        QSKIP("reads the workbook back in a child process, which ThreadSanitizer cannot fork");
+#endif
         HistoryWindow *window = openUsd();
         QVERIFY(window);
         settle(*window);
