@@ -204,7 +204,13 @@ void HistoryWindow::rememberChoice() const
 
 HistoryWindow::~HistoryWindow()
 {
-    m_fetch.reset(); // its exchanges are broken off, its threads gone
+    // The date boxes lose their focus as the children go, after this window has stopped being
+    // one: their editing's end must not reach it then.
+    for (QDateEdit *edit : {StartEdit, EndEdit}) {
+        edit->disconnect(this);
+        edit->calendarWidget()->disconnect(this);
+    }
+    m_fetch.reset(); // its exchanges are broken off
     HistoryGrid->setDataSource(nullptr);
 }
 
