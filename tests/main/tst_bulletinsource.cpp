@@ -14,6 +14,7 @@
 
 #include <QDate>
 #include <QDir>
+#include <QFile>
 #include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -61,10 +62,18 @@ QString text(const std::vector<QDate> &days)
     return list.join(u", ");
 }
 
-// The threads of this process now.
-int threadCount()
+// The threads of this process now; with `pooledOnly`, only the pools' (Qt names them so), not
+// the loopback server's, which starts one a connection.
+int threadCount(bool pooledOnly = false)
 {
-    return static_cast<int>(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    int count = 0;
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+        if (!pooledOnly || (comm.open(QIODevice::ReadOnly) && comm.readAll().startsWith("Thread (pooled)")))
+            ++count;
+    }
+    return count;
 }
 
 // Runs `run` to its end on this thread's event loop.
@@ -331,6 +340,7 @@ private slots:
         exchangePool().waitForDone();
         storeReaderPool().waitForDone();
         const int atRest = threadCount();
+        const int pooledAtRest = threadCount(true);
         const QDate first = monday().addDays(-70);
         m_archive->hold();
         std::vector<std::unique_ptr<HistoryFetch>> histories;
@@ -342,13 +352,17 @@ private slots:
         };
         open("USD");
         const int withOne = threadCount();
+        const int pooledWithOne = threadCount(true);
         open("EUR");
         open("GBP");
         QTest::qWait(200);
         const int withThree = threadCount();
-        qInfo("threads: %d at rest, %d with one history, %d with three", atRest, withOne, withThree);
-        QVERIFY2(withOne - atRest <= kExchangeLanes + 1, qPrintable(QString::number(withOne - atRest)));
-        QVERIFY2(withThree <= withOne + 1, qPrintable(QStringLiteral("%1 -> %2").arg(withOne).arg(withThree)));
+        const int pooledWithThree = threadCount(true);
+        qInfo("threads (the loopback server's included): %d at rest, %d with one history, %d with three; "
+              "pooled: %d, %d, %d", atRest, withOne, withThree, pooledAtRest, pooledWithOne, pooledWithThree);
+        // The exchange pool's four and the store reader's one, however many histories ask.
+        QVERIFY2(pooledWithOne <= kExchangeLanes + 1, qPrintable(QString::number(pooledWithOne)));
+        QVERIFY2(pooledWithThree <= kExchangeLanes + 1, qPrintable(QString::number(pooledWithThree)));
         QCOMPARE(m_archive->underWay(), kExchangeLanes);
         for (const auto &history : histories)
             history->cancel();
