@@ -230,7 +230,11 @@ void FetchRun::fetchWalk(Outcome &outcome)
 
 void FetchRun::readStandIn(Outcome &outcome) const
 {
-    if (!m_settings.keptStandIn || !m_settings.keeper || !outcome.failedOnConnection())
+    // A page of the bank's that does not read as a bulletin (its maintenance page, say) leaves the
+    // user as the network's silence does: with the last rates kept.
+    const bool bankPageUnread = !outcome.cancelled && !outcome.failure && !outcome.rates && !outcome.readError.empty()
+                                && (m_walk || isBankAddress(m_url, m_settings.archiveBase));
+    if (!m_settings.keptStandIn || !m_settings.keeper || !(outcome.failedOnConnection() || bankPageUnread))
         return;
     const std::unique_ptr<BulletinStore> store = m_settings.keeper->openStore(&m_storeGivenUp);
     if (m_walk)

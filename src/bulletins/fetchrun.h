@@ -34,8 +34,8 @@ struct FetchSettings
     /// The bank's archive folder (or a stand-in for it): only documents from under it, over https,
     /// are kept (keptDayOf).
     QString archiveBase = QString::fromLatin1(kArchiveBaseURL);
-    /// A run that fails on the connection reads a kept bulletin to stand in for the rates
-    /// (Outcome::keptStandIn).
+    /// A run that fails on the connection, or brings a page from the bank's address that is no
+    /// bulletin, reads a kept bulletin to stand in for the rates (Outcome::keptStandIn).
     bool keptStandIn = false;
     /// Whose ask the run's exchanges are: the user's go ahead of the background's for a lane.
     AskPriority priority = AskPriority::User;
@@ -85,7 +85,8 @@ public:
         bool fromCache = false;
         /// A dated run none of whose days had a bulletin (nothingFoundMessage says so).
         bool nothingFound = false;
-        /// For a run that failed on the connection, when FetchSettings::keptStandIn asked for it:
+        /// For a run that failed on the connection, or whose page from the bank's address did not
+        /// read as a bulletin, when FetchSettings::keptStandIn asked for it:
         /// a URL's run, the newest kept bulletin; a dated run, the kept bulletin nearest to the day
         /// that failed in the walk's direction (nearestKeptRates). Read here, off the owner's thread.
         std::optional<KeptRates> keptStandIn;

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -22,6 +23,7 @@
 #include "window/changemarks.h"
 #include "window/fetchentry.h"
 #include "bulletins/fetchrun.h"
+#include "bulletins/keptrates.h"
 #include "history/historywindow.h"
 #include "bulletins/legacycache.h"
 #include "rates/ratesaddress.h"
@@ -188,7 +190,9 @@ void TSelvoranForm::lookForNewerBulletin()
 void TSelvoranForm::followChanges(const RatesDocument &rates, const ShownBulletin &shown)
 {
     const QDate day = bulletinDate(shown.bulletin.tarih).value_or(QDate());
-    m_marks->follow(rates, day, fetchSettings(false), shown.fromBank && m_marksAskArchive);
+    // A kept copy about to be brought up to date asks only the store: the start-up fetch goes
+    // first to the network, and its rows ask again.
+    m_marks->follow(rates, day, fetchSettings(false), shown.fromBank && m_marksAskArchive && !shown.updating);
 }
 
 void TSelvoranForm::focusRows()
@@ -213,6 +217,44 @@ void TSelvoranForm::closeEvent(QCloseEvent *event)
     cancelFetch();
     m_marks->cancel();
     QWidget::closeEvent(event);
+}
+
+void TSelvoranForm::showEvent(QShowEvent *event)
+{
+    if (!m_shownOnce) {
+        m_shownOnce = true;
+        guarded([this] { showNewestKept(); });
+    }
+    QWidget::showEvent(event);
+}
+
+// The rates a user opening the window most likely wants are the newest the store holds: they are
+// there at once, whatever the network does, and the start-up fetch brings them up to date. The
+// store is read here, before the first paint, only when its file is there (a new store is made
+// after the paint, by the fetch that keeps something in it).
+void TSelvoranForm::showNewestKept()
+{
+    if (CDSKurlar.rowCount() > 0 || fetchUnderWay() || !m_keeper || m_keeper->path().isEmpty()
+        || !QFileInfo::exists(m_keeper->path()))
+        return;
+    BulletinStore store(m_keeper->path());
+    const QDate today = QDate::currentDate();
+    const std::optional<KeptRates> kept = newestKeptRates(store, today);
+    m_keeper->report(store.problem());
+    if (!kept)
+        return;
+    // The rows are the newest bulletin's, kept current, when the start-up fetch asks for the
+    // newest: the start-up URL, or today's day.
+    const QString start = urlFromBox(EditURL->text());
+    const DateEntry entry = parseDateEntry(start, today);
+    RunSource source = RunSource::Other;
+    if (entry.kind == DateEntryKind::NotADate) {
+        m_fetch->setStartURL(start);
+        source = RunSource::StartURL;
+    } else if (entry.date == today) {
+        source = RunSource::Today;
+    }
+    m_fetch->showKept(*kept, source, LoaderTimer->isActive());
 }
 
 void TSelvoranForm::LoaderTimerTimer(QObject *)

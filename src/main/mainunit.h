@@ -170,8 +170,9 @@ public:
     /// A file dialog by default (askSavePath); tests put their own answer here.
     std::function<QString(QWidget *parent, const QString &suggested)> chooseSavePath;
 
-    /// The store bulletins are kept in: BulletinStore::defaultPath() unless set (before the
-    /// start-up fetch, to take part in it); an empty path keeps none. Old cache files are taken in
+    /// The store bulletins are kept in: BulletinStore::defaultPath() unless set (before the window
+    /// is shown, for its newest bulletin to be on the first paint; before the start-up fetch, to
+    /// take part in it); an empty path keeps none. Old cache files are taken in
     /// from `legacyFolder` (LegacyCache).
     void setStorePath(const QString &path, const QString &legacyFolder = QString());
     /// Who keeps the bulletins for the window and its runs.
@@ -186,8 +187,14 @@ public:
     /// The marks of the rates' changes since the previous bulletin.
     ChangeMarks *changeMarks() const { return m_marks; }
 
+    /// Whether the weekdays missed since the bulletin shown before are being fetched in the
+    /// background.
+    bool catchUpUnderWay() const { return m_fetch->catchUpUnderWay(); }
+
 protected:
     void closeEvent(QCloseEvent *event) override;
+    /// The first time: the newest kept bulletin goes into the empty grid before the first paint.
+    void showEvent(QShowEvent *event) override;
 
 private:
     void createControls();
@@ -205,6 +212,7 @@ private:
     void followChanges(const RatesDocument &rates, const ShownBulletin &shown);
     void focusRows();
     void announceBulletin();
+    void showNewestKept();
 
     std::shared_ptr<BulletinKeeper> m_keeper;
     QString m_archiveBase;
@@ -213,4 +221,5 @@ private:
     FetchController *m_fetch = nullptr;
     ChangeMarks *m_marks = nullptr;
     bool m_marksAskArchive = true;
+    bool m_shownOnce = false;
 };

@@ -25,7 +25,7 @@ QString bulletinText(const ShownBulletin &shown)
     QString text = bulletinText(shown.bulletin);
     QString note;
     if (shown.keptCopy)
-        note = QStringLiteral("kayıtlı kopya");
+        note = shown.updating ? QStringLiteral("kayıtlı kopya, güncelleniyor…") : QStringLiteral("kayıtlı kopya");
     else if (shown.askedDay.isValid())
         note = QStringLiteral("%1 tatil").arg(dateText(shown.askedDay));
     if (note.isEmpty())

@@ -17,11 +17,14 @@ struct ShownBulletin
     /// The day asked for, when the bulletin shown is the nearest one to it (the day itself had
     /// none: a weekend or a holiday); null otherwise.
     QDate askedDay;
-    /// Loaded from the kept bulletins because the network could not be reached.
+    /// Loaded from the kept bulletins: before the network has answered, or because it could not be
+    /// reached.
     bool keptCopy = false;
     /// The bank's own bulletin, fetched from it (isBankAddress): its archive may be asked for the
     /// bulletin before it.
     bool fromBank = false;
+    /// A kept copy that a fetch under way is bringing up to date.
+    bool updating = false;
 };
 
 /// "<date> (<number>)" for the bulletin a load recorded ("28.09.2026 (2026/182)"); the part
@@ -34,5 +37,6 @@ QString bulletinText(const RatesBulletin &bulletin);
 
 /// bulletinText, then what the user must know about where it came from:
 /// "Bülten: 25.09.2026 (2026/180) — 27.09.2026 tatil" when it stands in for the day asked for,
-/// "Bülten: 28.09.2026 (2026/182) — kayıtlı kopya" for a kept copy shown while offline.
+/// "Bülten: 28.09.2026 (2026/182) — kayıtlı kopya" for a kept copy shown while offline,
+/// "… — kayıtlı kopya, güncelleniyor…" while a fetch is bringing it up to date.
 QString bulletinText(const ShownBulletin &shown);

@@ -15,12 +15,14 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QTimer>
 #include <QWidget>
 
 #include "rates/bulletindate.h"
 #include "bulletins/bulletinkeeper.h"
+#include "bulletins/historyfetch.h"
 #include "refresh/bulletinrefresh.h"
 #include "window/fetchentry.h"
 #include "bulletins/keptrates.h"
@@ -40,6 +42,7 @@ namespace {
 constexpr int kProgressInterval = 100; // ms between looks at a running exchange
 constexpr int kProgressDelayTicks = 2; // a run shorter than this many looks shows no progress
 constexpr int kStoreProblemMs = 10000; // how long the bulletin line says the store's trouble
+constexpr int kCatchUpDays = 30;       // how far back the days missed while away are fetched
 
 } // namespace
 
@@ -135,6 +138,7 @@ void FetchController::cancel()
 void FetchController::abandon()
 {
     m_run.reset(); // cancels a run under way and waits for its worker, which ends promptly
+    m_catchUp.reset(); // breaks off its exchanges, waiting for nothing
 }
 
 // The rest of the fetch command, once the worker is done: the rows change here, in one go, or
@@ -161,7 +165,7 @@ void FetchController::finish()
         return;
     if (const std::optional<FetchFailure> failure = failureOf(outcome, run->walk())) {
         // The kept bulletin standing in for the rates is on screen before the message comes over it.
-        if (failure->connection && outcome.keptStandIn) {
+        if (outcome.keptStandIn) {
             rowsChanged = true;
             show(outcome.keptStandIn->rates, ShownBulletin{outcome.keptStandIn->rates.bulletin, {}, true});
         }
@@ -174,7 +178,8 @@ void FetchController::finish()
         shown.askedDay = run->walk()->from;
     rowsChanged = true;
     shown.fromBank = fromBank(*run, outcome);
-    show(*outcome.rates, shown);
+    // Rows that bring a kept copy up to date leave the user where they were in it.
+    show(*outcome.rates, shown, m_shown.updating, &run->settings());
     const bool userMoved = m_typedDuringRun || m_controls.window->focusWidget() != m_focusAtStart;
     if (!userMoved)
         emit focusWanted();
@@ -197,7 +202,8 @@ void FetchController::finishQuietly(FetchRun &run)
     if (!isNewerBulletin(*outcome.rates, m_shown))
         return;
     const auto line = qScopeGuard([this] { showBulletin(); });
-    show(*outcome.rates, ShownBulletin{outcome.rates->bulletin, {}, false, fromBank(run, outcome)});
+    show(*outcome.rates, ShownBulletin{outcome.rates->bulletin, {}, false, fromBank(run, outcome)}, true,
+         &run.settings());
 }
 
 // The clean-up of every run the user started: the button comes back, the busy state ends, the
@@ -210,15 +216,23 @@ void FetchController::end()
     m_controls.window->unsetCursor();
     m_controls.fetchButton->setEnabled(true);
     m_controls.commands->setFetching(false);
+    // A kept copy the run did not replace is no longer being brought up to date.
+    m_shown.updating = false;
     showBulletin();
 }
 
 // The rows of `rates` in the table, and `shown` as the bulletin on screen, kept current when it is
 // the newest. The bulletin is recorded before the rows change (storeRates may raise on the way).
-void FetchController::show(const RatesDocument &rates, const ShownBulletin &shown)
+void FetchController::show(const RatesDocument &rates, const ShownBulletin &shown, bool keepPlace,
+                           const FetchSettings *settings)
 {
+    // The newest bulletin's day before these rows, when the rows on screen were the newest.
+    const std::optional<QDate> dayBefore =
+        m_rowsSource != RunSource::Other ? bulletinDate(m_shown.bulletin.tarih) : std::nullopt;
+    const GridPlace place = keepPlace ? gridPlace() : GridPlace();
     m_shown = shown;
     storeRates(rates, m_rates);
+    restorePlace(place);
     // A step is the newest when it lands on today's bulletin; a bulletin dated after tomorrow is
     // none the bank has published, and is not kept current.
     const QDate today = QDate::currentDate();
@@ -226,7 +240,71 @@ void FetchController::show(const RatesDocument &rates, const ShownBulletin &show
     const bool future = day && *day > latestKeptDay(today);
     m_rowsSource = (m_runSource == RunSource::Step && day != today) || future ? RunSource::Other : m_runSource;
     m_refresh->follow(m_rowsSource != RunSource::Other, day.value_or(QDate()));
+    // The newest bulletin from the bank after an older one: the weekdays between them, missed
+    // while the machine was off, asleep or offline, are fetched in the background.
+    if (settings && dayBefore && day && *dayBefore < *day && m_rowsSource != RunSource::Other && shown.fromBank
+        && !shown.keptCopy)
+        catchUp(*dayBefore, *day, *settings);
     emit rowsShown(rates, m_shown);
+}
+
+void FetchController::showKept(const KeptRates &kept, RunSource source, bool updating)
+{
+    m_runSource = source;
+    const auto line = qScopeGuard([this] { showBulletin(); });
+    // Only the bank's own bulletins are kept.
+    show(kept.rates, ShownBulletin{kept.rates.bulletin, {}, true, true, updating});
+}
+
+void FetchController::catchUp(QDate after, QDate until, const FetchSettings &settings)
+{
+    if (m_catchUp && m_catchUp->underWay())
+        return;
+    const QDate from = std::max(after.addDays(1), QDate::currentDate().addDays(-kCatchUpDays));
+    if (from > until)
+        return;
+    FetchSettings background = settings;
+    background.priority = AskPriority::Background;
+    // Every currency's days, no currency's rows: what the fetch keeps is what is wanted.
+    m_catchUp = std::make_unique<HistoryFetch>(std::string(), from, until, std::move(background));
+    m_catchUp->start();
+}
+
+bool FetchController::catchUpUnderWay() const
+{
+    return m_catchUp && m_catchUp->underWay();
+}
+
+FetchController::GridPlace FetchController::gridPlace() const
+{
+    GridPlace place;
+    const int row = m_rates.currentRow();
+    if (row < 0 || row >= m_rates.rowCount())
+        return place;
+    place.code = m_rates.displayText(row, DovizKodu);
+    const platform::ui::DBGrid &grid = *m_controls.grid;
+    place.column = grid.currentIndex().isValid() ? grid.currentIndex().column() : 0;
+    place.top = grid.verticalScrollBar()->value();
+    place.left = grid.horizontalScrollBar()->value();
+    return place;
+}
+
+void FetchController::restorePlace(const GridPlace &place)
+{
+    if (place.code.isEmpty())
+        return;
+    for (int row = 0; row < m_rates.rowCount(); ++row) {
+        if (m_rates.displayText(row, DovizKodu) != place.code)
+            continue;
+        m_rates.moveTo(row);
+        platform::ui::DBGrid &grid = *m_controls.grid;
+        if (QAbstractItemModel *model = grid.model(); model && place.column < model->columnCount())
+            grid.selectionModel()->setCurrentIndex(model->index(row, place.column),
+                                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        grid.verticalScrollBar()->setValue(place.top);
+        grid.horizontalScrollBar()->setValue(place.left);
+        return;
+    }
 }
 
 void FetchController::showLoaded(const RatesDocument &rates)
@@ -334,6 +412,9 @@ void FetchController::settleURLBox(const FetchRun &run, bool rowsChanged)
 void FetchController::showProgress()
 {
     if (!m_run || ++m_progressTicks < kProgressDelayTicks)
+        return;
+    // A kept copy on screen already says that it is being brought up to date.
+    if (m_shown.updating)
         return;
     platform::ui::StatusLabel &status = *m_controls.status;
     if (m_run->walk()) {

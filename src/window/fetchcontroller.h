@@ -51,6 +51,7 @@ class WindowCommands;
 
 class BulletinKeeper;
 class BulletinRefresh;
+class HistoryFetch;
 class QDBusConnection;
 
 namespace platform::data {
@@ -126,6 +127,13 @@ public:
     void showLoaded(const RatesDocument &rates);
     /// Puts the bulletin line back to the bulletin on screen.
     void showBulletin();
+    /// Shows `kept`, the newest kept bulletin, as the window opens: a kept copy that the start-up
+    /// fetch (from `source`) brings up to date when `updating`. That fetch's rows replace it
+    /// leaving the current currency, the column and the scroll as they were; if it fails, the copy
+    /// stays.
+    void showKept(const KeptRates &kept, RunSource source, bool updating);
+    /// Whether the weekdays missed since the bulletin shown before are being fetched.
+    bool catchUpUnderWay() const;
 
     /// When a look for a newer bulletin is due.
     BulletinRefresh *refresh() const { return m_refresh; }
@@ -155,10 +163,28 @@ signals:
     void lookWanted();
 
 private:
+    /// Where the user is in the grid: the current row's currency, the column, the scroll.
+    struct GridPlace
+    {
+        QString code;
+        int column = 0;
+        int top = 0;
+        int left = 0;
+    };
+
     void finish();
     void finishQuietly(FetchRun &run);
     void end();
-    void show(const RatesDocument &rates, const ShownBulletin &shown);
+    /// The rows of `rates` in the table, `shown` the bulletin on screen; `keepPlace` leaves the
+    /// user's place in the grid as it was. `settings`, those of the run that brought the rows,
+    /// fetch the days missed before them when they are the newest.
+    void show(const RatesDocument &rates, const ShownBulletin &shown, bool keepPlace = false,
+              const FetchSettings *settings = nullptr);
+    /// Fetches, in the background, the weekdays after `after` up to `until` (no more than the last
+    /// 30 days) that the store knows nothing of.
+    void catchUp(QDate after, QDate until, const FetchSettings &settings);
+    GridPlace gridPlace() const;
+    void restorePlace(const GridPlace &place);
     void settleURLBox(const FetchRun &run, bool rowsChanged);
     void showProgress();
     void takeStoreProblem();
@@ -184,4 +210,5 @@ private:
     QString m_startURL;
     RunSource m_runSource = RunSource::Other;  // the run under way's
     RunSource m_rowsSource = RunSource::Other; // the rows on screen's
+    std::unique_ptr<HistoryFetch> m_catchUp;    // the days missed before the newest bulletin
 };
