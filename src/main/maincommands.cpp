@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QSettings>
 
 #include "rates/bulletindate.h"
 #include "rates/conversion.h"
@@ -144,4 +145,25 @@ void TSelvoranForm::focusURLBox()
 {
     EditURL->setFocus(Qt::ShortcutFocusReason);
     EditURL->selectAll();
+}
+
+namespace {
+
+const QString kNoticeKey = QStringLiteral("bildirim/dovizler");
+
+} // namespace
+
+QStringList TSelvoranForm::noticeCurrencies()
+{
+    const QSettings settings(QStringLiteral("Selvoran"), QStringLiteral("Selvoran"));
+    return settings.value(kNoticeKey, QStringList{QStringLiteral("USD"), QStringLiteral("EUR")}).toStringList();
+}
+
+void TSelvoranForm::setNoticeCurrency(const QString &code, bool shown)
+{
+    QStringList codes = noticeCurrencies();
+    codes.removeAll(code);
+    if (shown)
+        codes.append(code);
+    QSettings(QStringLiteral("Selvoran"), QStringLiteral("Selvoran")).setValue(kNoticeKey, codes);
 }

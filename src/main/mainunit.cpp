@@ -24,8 +24,10 @@
 #include "window/fetchentry.h"
 #include "bulletins/fetchrun.h"
 #include "bulletins/keptrates.h"
+#include "refresh/bulletinnotifier.h"
 #include "history/historywindow.h"
 #include "bulletins/legacycache.h"
+#include "rates/ratechange.h"
 #include "rates/ratesaddress.h"
 #include "rates/ratetable.h"
 #include "window/windowlook.h"
@@ -106,6 +108,9 @@ TSelvoranForm::TSelvoranForm(QWidget *parent)
     connect(m_fetch, &FetchController::rowsShown, this, &TSelvoranForm::followChanges);
     connect(m_fetch, &FetchController::focusWanted, this, &TSelvoranForm::focusRows);
     connect(m_fetch, &FetchController::lookWanted, this, [this] { guarded([this] { lookForNewerBulletin(); }); });
+    m_notifier = new BulletinNotifier(WakeWatch::sessionBus(), this);
+    connect(m_fetch, &FetchController::newerBulletinShown, this, &TSelvoranForm::noticeNewBulletin);
+    connect(m_notifier, &BulletinNotifier::activated, this, &TSelvoranForm::raiseFromNotice);
     bindHandlers();
     setStorePath(BulletinStore::defaultPath(), LegacyCache::defaultFolder());
     platform::ui::centreWhenFirstShown(*this);
@@ -255,6 +260,27 @@ void TSelvoranForm::showNewestKept()
         source = RunSource::Today;
     }
     m_fetch->showKept(*kept, source, LoaderTimer->isActive());
+}
+
+// A newer bulletin brought while the user is elsewhere is told on the desktop, once.
+void TSelvoranForm::noticeNewBulletin(const RatesDocument &fresh, const RatesDocument &before)
+{
+    if (isActiveWindow())
+        return;
+    const QString bulletin = bulletinName(fresh.bulletin);
+    if (bulletin == m_noticedBulletin)
+        return;
+    m_noticedBulletin = bulletin;
+    const BulletinNotice notice = newBulletinNotice(fresh, before, noticeCurrencies());
+    m_notifier->notify(notice.title, notice.body);
+}
+
+void TSelvoranForm::raiseFromNotice()
+{
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
 }
 
 void TSelvoranForm::LoaderTimerTimer(QObject *)

@@ -50,6 +50,7 @@
 #include "platform/ui/statuslabel.h"
 
 class BulletinKeeper;
+class BulletinNotifier;
 class ChangeMarks;
 class HistoryWindow;
 class ConverterWindow;
@@ -187,6 +188,15 @@ public:
     /// The marks of the rates' changes since the previous bulletin.
     ChangeMarks *changeMarks() const { return m_marks; }
 
+    /// Tells the desktop of a newer bulletin a quiet look brought while the window was not the
+    /// active one; activating the notification raises the window.
+    BulletinNotifier *notifier() const { return m_notifier; }
+    /// The currencies the notification names, in order: USD and EUR until the user chooses
+    /// ("Bildirimde göster"), kept in the user's settings.
+    static QStringList noticeCurrencies();
+    /// Names `code` in the notification, or no longer.
+    static void setNoticeCurrency(const QString &code, bool shown);
+
     /// Whether the weekdays missed since the bulletin shown before are being fetched in the
     /// background.
     bool catchUpUnderWay() const { return m_fetch->catchUpUnderWay(); }
@@ -213,6 +223,8 @@ private:
     void focusRows();
     void announceBulletin();
     void showNewestKept();
+    void noticeNewBulletin(const RatesDocument &fresh, const RatesDocument &before);
+    void raiseFromNotice();
 
     std::shared_ptr<BulletinKeeper> m_keeper;
     QString m_archiveBase;
@@ -222,4 +234,6 @@ private:
     ChangeMarks *m_marks = nullptr;
     bool m_marksAskArchive = true;
     bool m_shownOnce = false;
+    BulletinNotifier *m_notifier = nullptr;
+    QString m_noticedBulletin; // the bulletin last told of, by day and number
 };

@@ -106,3 +106,36 @@ QString changeText(const RateChange &change, QDate previousDay, const QLocale &l
         text += QStringLiteral(" (%1)").arg(signedPercentText(*change.percent, locale));
     return text;
 }
+
+BulletinNotice newBulletinNotice(const RatesDocument &fresh, const RatesDocument &before, const QStringList &codes,
+                                 const QLocale &locale)
+{
+    const std::vector<RateChange> changes = compareRates(fresh, before);
+    QStringList parts;
+    for (const QString &wanted : codes) {
+        const std::string code = wanted.toStdString();
+        for (std::size_t r = 0; r < fresh.rows.size(); ++r) {
+            const Row &row = fresh.rows[r];
+            const auto *rowCode = std::get_if<std::string>(&row[DovizKodu]);
+            if (!rowCode || *rowCode != code)
+                continue;
+            const std::optional<double> rate = numberOf(row[DovizSatis]);
+            if (!rate)
+                break;
+            QString part = wanted + u' ' + rateText(*rate, locale);
+            for (const RateChange &change : changes) {
+                if (change.row != static_cast<int>(r) || change.column != DovizSatis || change.move == RateMove::Same
+                    || !change.percent)
+                    continue;
+                const QString percent = signedPercentText(*change.percent, locale).mid(1); // the arrow is the sign
+                part += (change.move == RateMove::Up ? QStringLiteral(" ▲") : QStringLiteral(" ▼")) + percent;
+            }
+            parts << part;
+            break;
+        }
+    }
+    const QString day = bulletinDate(fresh.bulletin.tarih).has_value()
+                            ? dateText(*bulletinDate(fresh.bulletin.tarih))
+                            : QString::fromStdString(fresh.bulletin.tarih);
+    return BulletinNotice{QStringLiteral("Yeni bülten %1").arg(day).trimmed(), parts.join(QStringLiteral(" · "))};
+}

@@ -12,6 +12,7 @@
 #include <QDate>
 #include <QLocale>
 #include <QString>
+#include <QStringList>
 
 #include "rates/ratereader.h"
 #include "rates/ratetable.h"
@@ -60,3 +61,18 @@ QString signedPercentText(double percent, const QLocale &locale = QLocale());
 /// did not move, "Önceki bülten 25.09.2026: 30,0000 (100 birim için) — ..." when the previous
 /// rate was converted to this unit.
 QString changeText(const RateChange &change, QDate previousDay, const QLocale &locale = QLocale());
+
+/// What the desktop's notification of a new bulletin says.
+struct BulletinNotice
+{
+    QString title; ///< "Yeni bülten 14.12.2026"
+    QString body;  ///< "USD 50,8512 ▼%0,07 · EUR 60,1200 ▲%0,10"; empty when none of the codes is there
+    /// The two in one line: "Yeni bülten 14.12.2026: USD 50,8512 ▼%0,07 · EUR 60,1200 ▲%0,10".
+    QString text() const { return body.isEmpty() ? title : title + QStringLiteral(": ") + body; }
+};
+
+/// The notification of the new bulletin `fresh`: the selling rate of each of `codes` (in that
+/// order, those it carries), with its move since `before` in percent. A currency `before` lacks,
+/// or that did not move, has no arrow.
+BulletinNotice newBulletinNotice(const RatesDocument &fresh, const RatesDocument &before, const QStringList &codes,
+                                 const QLocale &locale = QLocale());

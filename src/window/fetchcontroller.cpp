@@ -202,8 +202,10 @@ void FetchController::finishQuietly(FetchRun &run)
     if (!isNewerBulletin(*outcome.rates, m_shown))
         return;
     const auto line = qScopeGuard([this] { showBulletin(); });
+    const RatesDocument before = std::move(m_shownRates);
     show(*outcome.rates, ShownBulletin{outcome.rates->bulletin, {}, false, fromBank(run, outcome)}, true,
          &run.settings());
+    emit newerBulletinShown(*outcome.rates, before);
 }
 
 // The clean-up of every run the user started: the button comes back, the busy state ends, the
@@ -231,7 +233,9 @@ void FetchController::show(const RatesDocument &rates, const ShownBulletin &show
         m_rowsSource != RunSource::Other ? bulletinDate(m_shown.bulletin.tarih) : std::nullopt;
     const GridPlace place = keepPlace ? gridPlace() : GridPlace();
     m_shown = shown;
+    m_shownRates = RatesDocument();
     storeRates(rates, m_rates);
+    m_shownRates = rates;
     restorePlace(place);
     // A step is the newest when it lands on today's bulletin; a bulletin dated after tomorrow is
     // none the bank has published, and is not kept current.
@@ -314,7 +318,9 @@ void FetchController::showLoaded(const RatesDocument &rates)
     m_rowsSource = RunSource::Other;
     m_refresh->follow(false, QDate());
     const auto line = qScopeGuard([this] { showBulletin(); });
+    m_shownRates = RatesDocument();
     storeRates(rates, m_rates);
+    m_shownRates = rates;
     emit rowsShown(rates, m_shown);
 }
 

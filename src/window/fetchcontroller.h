@@ -161,6 +161,8 @@ signals:
     void storeProblem(const QString &problem);
     /// A look for a newer bulletin is due.
     void lookWanted();
+    /// A quiet look brought `fresh`, a newer bulletin than `before`, which it replaced on screen.
+    void newerBulletinShown(const RatesDocument &fresh, const RatesDocument &before);
 
 private:
     /// Where the user is in the grid: the current row's currency, the column, the scroll.
@@ -203,6 +205,7 @@ private:
     bool m_typedDuringRun = false;
 
     ShownBulletin m_shown;
+    RatesDocument m_shownRates; // the rows on screen, as they came
     QString m_storeProblem; // said in the bulletin line for a while
     std::mutex m_problemMutex; // guards m_problemToSay, handed over by the keeper's thread
     QString m_problemToSay;
