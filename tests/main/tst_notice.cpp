@@ -3,7 +3,7 @@
 
 // The desktop's notification of a new bulletin, on a private session bus with a stand-in for the
 // notification server: a quiet look that brings a newer bulletin while the window is elsewhere
-// tells it once, naming the user's currencies with their moves; activating it raises the window,
+// tells it once, naming the user's currencies with their moves, and leaves the user's place; activating it raises the window,
 // and only the server that took it can say it was activated.
 #include <memory>
 #include <string>
@@ -17,6 +17,7 @@
 
 #include "app/startup.h"
 #include "main/mainunit.h"
+#include "platform/ui/dbgrid.h"
 #include "platform/ui/statuslabel.h"
 #include "rates/ratechange.h"
 #include "refresh/bulletinnotifier.h"
@@ -133,8 +134,15 @@ private slots:
             document = bulletinOf(fresh, "2026/238", true);
         }
         QSignalSpy delivered(form->notifier(), &BulletinNotifier::delivered);
+        int row = 0; // EUR's, on its selling rate: the quiet look leaves the user there
+        while (row < form->CDSKurlar.rowCount() && form->CDSKurlar.displayText(row, 0) != u"EUR")
+            ++row;
+        QVERIFY(row > 0 && row < form->CDSKurlar.rowCount());
+        form->DBGridKurlar->setCurrentIndex(form->DSKurlar.index(row, 4));
         form->lookForNewerBulletin();
         QTRY_VERIFY_WITH_TIMEOUT(form->LabelBulletin->text().contains(u"2026/238"_qs), 10000);
+        QCOMPARE(form->CDSKurlar.displayText(form->CDSKurlar.currentRow(), 0), u"EUR"_qs);
+        QCOMPARE(form->DBGridKurlar->currentIndex(), form->DSKurlar.index(row, 4));
         QTRY_COMPARE_WITH_TIMEOUT(delivered.size(), 1, 10000);
         QCOMPARE(server.notices.size(), 1);
         QCOMPARE(server.notices[0].title, u"Yeni bülten %1"_qs.arg(fresh.toString(u"dd.MM.yyyy")));
