@@ -93,8 +93,8 @@ FetchRun::Outcome fetch(std::unique_ptr<FetchRun> run)
     QEventLoop loop;
     FetchRun::Outcome outcome;
     FetchRun &running = *run;
-    QObject::connect(&running, &FetchRun::finished, &loop, [&] {
-        outcome = run->takeOutcome();
+    QObject::connect(&running, &FetchRun::finished, &loop, [&](const FetchRun::Outcome &done) {
+        outcome = done;
         run.reset();
         loop.quit();
     });

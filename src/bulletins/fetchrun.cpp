@@ -74,10 +74,14 @@ std::size_t FetchRun::receivedBytes() const
     return m_request ? m_request->ReceivedBytes() : 0;
 }
 
-FetchRun::Outcome FetchRun::takeOutcome()
+void FetchRun::deliver()
 {
-    std::lock_guard lock(m_outcomeMutex);
-    return std::exchange(m_outcome, Outcome());
+    Outcome outcome;
+    {
+        std::lock_guard lock(m_outcomeMutex);
+        outcome = std::exchange(m_outcome, Outcome());
+    }
+    emit finished(outcome);
 }
 
 TRequest &FetchRun::newRequest()
@@ -114,7 +118,7 @@ void FetchRun::work() noexcept
     // its end never reaches a controller that has moved on to another run. By name, so that the
     // queued call is made inside Qt, whose hand-over of it ThreadSanitizer cannot see; the data
     // it stands for went over under m_outcomeMutex.
-    QMetaObject::invokeMethod(this, "finished", Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, "deliver", Qt::QueuedConnection);
 }
 
 void FetchRun::fetchOnce(Outcome &outcome)

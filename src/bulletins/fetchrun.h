@@ -50,15 +50,15 @@ struct FetchSettings
 /// connection may read a kept bulletin to stand in for the rates it could not bring.
 ///
 /// Created, started, cancelled, read and destroyed on the owner's thread. The worker owns the
-/// exchanges and the outcome; it hands the outcome over under a mutex before finished() is queued
-/// to the owner's thread. The owner's thread reaches the exchange under way only to cancel it and
+/// exchanges and the outcome; it hands the outcome over under a mutex and queues a call to the
+/// owner's thread, which emits finished() with it. The owner's thread reaches the exchange under way only to cancel it and
 /// to read its progress, under another mutex. Destroying the run cancels it and waits for the
 /// worker, which the cancellation makes prompt.
 class FetchRun : public QObject
 {
     Q_OBJECT
 public:
-    /// What the run came to, read on the owner's thread once finished() has been emitted.
+    /// What the run came to, as finished() carries it.
     struct Outcome
     {
         bool cancelled = false;
@@ -126,14 +126,15 @@ public:
     TExchangeStage stage() const;
     std::size_t receivedBytes() const;
 
-    /// The outcome, once finished() has been emitted (an empty outcome before).
-    Outcome takeOutcome();
 
 signals:
-    /// The worker is done; emitted on the owner's thread.
-    void finished();
+    /// The worker is done, and `outcome` is what it came to; emitted on the owner's thread. A
+    /// receiver may destroy the run.
+    void finished(const FetchRun::Outcome &outcome);
 
 private:
+    /// On the owner's thread, queued by the worker: takes the outcome it handed over and tells it.
+    Q_INVOKABLE void deliver();
     void work() noexcept;
     void fetchOnce(Outcome &outcome);
     void fetchWalk(Outcome &outcome);

@@ -36,10 +36,9 @@ void ChangeMarks::follow(const RatesDocument &rates, QDate day, FetchSettings se
     settings.keptStandIn = false;
     settings.priority = AskPriority::Background;
     auto run = std::make_unique<FetchRun>(walk, std::move(settings));
-    connect(run.get(), &FetchRun::finished, this, [this] {
+    connect(run.get(), &FetchRun::finished, this, [this](const FetchRun::Outcome &outcome) {
         // The run goes at the end of this call, its worker done.
         const std::unique_ptr<FetchRun> done = std::move(m_run);
-        FetchRun::Outcome outcome = done->takeOutcome();
         if (outcome.rates && outcome.foundDay.isValid())
             mark(outcome.foundDay, *outcome.rates);
     });

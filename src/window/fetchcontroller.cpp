@@ -103,7 +103,8 @@ void FetchController::start(std::unique_ptr<FetchRun> run, RunKind kind, RunSour
     // here, which its cancellation makes prompt.
     if (quietUnderWay())
         m_run.reset();
-    connect(run.get(), &FetchRun::finished, this, [this] { guarded([this] { finish(); }); });
+    connect(run.get(), &FetchRun::finished, this,
+            [this](const FetchRun::Outcome &outcome) { guarded([&] { finish(outcome); }); });
     // The exchange starts first: the window's own changes below (the busy cursor is read from
     // the cursor theme the first time) then overlap it. Its end reaches this thread as a queued
     // call, after all of them.
@@ -143,7 +144,7 @@ void FetchController::abandon()
 
 // The rest of the fetch command, once the worker is done: the rows change here, in one go, or
 // not at all.
-void FetchController::finish()
+void FetchController::finish(FetchRun::Outcome outcome)
 {
     if (!m_run)
         return;
@@ -154,11 +155,10 @@ void FetchController::finish()
     // system, so that an idle window holds only its table.
     QTimer::singleShot(0, this, [] { malloc_trim(0); });
     if (m_kind == RunKind::Quiet) {
-        finishQuietly(*run);
+        finishQuietly(*run, std::move(outcome));
         return;
     }
     const auto cleanup = qScopeGuard([this] { end(); });
-    FetchRun::Outcome outcome = run->takeOutcome();
     bool rowsChanged = false;
     const auto box = qScopeGuard([&] { settleURLBox(*run, rowsChanged); });
     if (outcome.cancelled)
@@ -188,9 +188,8 @@ void FetchController::finish()
 // A quiet run's end: a newer bulletin replaces the rows and is announced by the bottom row; the
 // bulletin on screen as a kept copy, come again from the network, is current again; anything else
 // (no answer, an error page, an older bulletin) leaves the window as it is.
-void FetchController::finishQuietly(FetchRun &run)
+void FetchController::finishQuietly(FetchRun &run, FetchRun::Outcome outcome)
 {
-    FetchRun::Outcome outcome = run.takeOutcome();
     if (outcome.cancelled || outcome.failure || !outcome.rates)
         return;
     if (m_shown.keptCopy && outcome.rates->bulletin.tarih == m_shown.bulletin.tarih

@@ -174,8 +174,8 @@ private:
         int left = 0;
     };
 
-    void finish();
-    void finishQuietly(FetchRun &run);
+    void finish(FetchRun::Outcome outcome);
+    void finishQuietly(FetchRun &run, FetchRun::Outcome outcome);
     void end();
     /// The rows of `rates` in the table, `shown` the bulletin on screen; `keepPlace` leaves the
     /// user's place in the grid as it was. `settings`, those of the run that brought the rows,

@@ -80,10 +80,14 @@ int threadCount(bool pooledOnly = false)
 FetchRun::Outcome runToEnd(FetchRun &run)
 {
     QEventLoop loop;
-    QObject::connect(&run, &FetchRun::finished, &loop, &QEventLoop::quit);
+    FetchRun::Outcome outcome;
+    QObject::connect(&run, &FetchRun::finished, &loop, [&](const FetchRun::Outcome &done) {
+        outcome = done;
+        loop.quit();
+    });
     run.start();
     loop.exec();
-    return run.takeOutcome();
+    return outcome;
 }
 
 } // namespace
@@ -319,13 +323,17 @@ private slots:
         const DayWalk back{monday().addDays(9), WalkDirection::Back, QDate::currentDate(), m_archive->base()};
         FetchRun step(back, settings());
         QEventLoop loop;
-        connect(&step, &FetchRun::finished, &loop, &QEventLoop::quit);
+        bool stepped = false;
+        connect(&step, &FetchRun::finished, &loop, [&](const FetchRun::Outcome &outcome) {
+            stepped = outcome.rates.has_value();
+            loop.quit();
+        });
         step.start();
         QTest::qWait(200);
         QCOMPARE(m_archive->underWay(), kExchangeLanes);
         m_archive->release();
         loop.exec();
-        QVERIFY(step.takeOutcome().rates);
+        QVERIFY(stepped);
         // The step took the first lane freed: the histories are far from done.
         QVERIFY2(one.done() + two.done() < one.total() + two.total() - 8,
                  qPrintable(QStringLiteral("%1 of %2").arg(one.done() + two.done()).arg(one.total() + two.total())));
