@@ -27,6 +27,7 @@ namespace {
 constexpr int kClientWidth = 641;
 constexpr int kClientHeight = 347;
 constexpr int kLinkRight = 625; // the link's right edge lines up with the grid's
+constexpr int kChangeLineTop = 307; // between the grid's bottom (305) and the bulletin line (320)
 
 // `object`, named `name` for tests and accessibility tools to find.
 template <class Object>
@@ -81,7 +82,11 @@ void TSelvoranForm::createControls()
 
     DBNavigator1 = named(new platform::ui::DBNavigator(this), "DBNavigator1");
     DBNavigator1->setGeometry(16, 311, 125, 25);
-    DBNavigator1->setAccessibleName(QStringLiteral("Kayıt gezgini"));
+    DBNavigator1->setAccessibleName(QStringLiteral("Satır gezgini"));
+    // Its buttons move from row to row of the grid beside them, and say so.
+    DBNavigator1->setHints({QStringLiteral("İlk satır"), QStringLiteral("Önceki satır"),
+                            QStringLiteral("Sonraki satır"), QStringLiteral("Son satır"),
+                            QStringLiteral("Satırları yenile")});
     DBNavigator1->setDataSource(&DSKurlar);
 
     const QUrl home(homePageURL());
@@ -98,6 +103,11 @@ void TSelvoranForm::createControls()
     LabelBulletin = named(new platform::ui::StatusLabel(this), "LabelBulletin");
     LabelBulletin->setGeometry(152, 320, LabelHome->x() - 8 - 152, 13);
     LabelBulletin->setPurpose(QStringLiteral("Bülten tarihi ve numarası"));
+    // The current row's change since the previous bulletin, read without hovering: on the line
+    // above the bulletin's, under the grid it speaks of.
+    LabelChange = named(new platform::ui::StatusLabel(this), "LabelChange");
+    LabelChange->setGeometry(LabelBulletin->x(), kChangeLineTop, LabelBulletin->width(), 13);
+    LabelChange->setPurpose(QStringLiteral("Geçerli satırın önceki bültene göre değişimi"));
     setTabOrder(EditURL, ButtonFetch);
     setTabOrder(ButtonFetch, DBGridKurlar);
     setTabOrder(DBGridKurlar, DBNavigator1);

@@ -105,6 +105,10 @@ TSelvoranForm::TSelvoranForm(QWidget *parent)
     m_fetch = new FetchController(
         CDSKurlar, FetchControls{this, EditURL, ButtonFetch, LabelBulletin, m_commands, DBGridKurlar}, this);
     m_marks = new ChangeMarks(DSKurlar, this);
+    connect(m_marks, &ChangeMarks::marked, this, &TSelvoranForm::showCurrentChange);
+    connect(DBGridKurlar->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &TSelvoranForm::showCurrentChange);
+    connect(&DSKurlar, &platform::ui::DataSource::cursorMoved, this, &TSelvoranForm::showCurrentChange);
     connect(m_fetch, &FetchController::rowsShown, this, &TSelvoranForm::followChanges);
     connect(m_fetch, &FetchController::focusWanted, this, &TSelvoranForm::focusRows);
     connect(m_fetch, &FetchController::lookWanted, this, [this] { guarded([this] { lookForNewerBulletin(); }); });
@@ -198,6 +202,15 @@ void TSelvoranForm::followChanges(const RatesDocument &rates, const ShownBulleti
     // A kept copy about to be brought up to date asks only the store: the start-up fetch goes
     // first to the network, and its rows ask again.
     m_marks->follow(rates, day, fetchSettings(false), shown.fromBank && m_marksAskArchive && !shown.updating);
+    showCurrentChange();
+}
+
+void TSelvoranForm::showCurrentChange()
+{
+    const QModelIndex cell = DBGridKurlar->currentIndex();
+    const auto column = static_cast<RateColumn>(cell.isValid() ? cell.column() : DovizSatis);
+    const RateColumn rate = rateKindIndex(column) < kRateKinds.size() ? column : DovizSatis;
+    LabelChange->setText(m_marks->lineFor(CDSKurlar.currentRow(), rate));
 }
 
 void TSelvoranForm::focusRows()

@@ -25,10 +25,11 @@
 // newest bulletin (the start-up URL's, or today's day), the controller's BulletinRefresh says
 // when to look for a newer one, and the window looks with a quiet run that only ever brings a
 // newer bulletin; a WakeWatch on the system bus asks for a look when the machine wakes up or its
-// network comes back. The store's troubles are said once in the bulletin line, never in a box. Once rows are shown, ChangeMarks looks for the bulletin before them and marks how
-// each rate moved; the grid's row opens its currency's history (HistoryWindow). Every handler that
-// Qt calls runs through the application's error display, so a raised platform::Exception is shown
-// and the window stays usable.
+// network comes back. The store's troubles are said once in the bulletin line, never in a box.
+// Once rows are shown, ChangeMarks looks for the bulletin before them and marks how each rate
+// moved, and LabelChange says the current cell's change; the grid's row opens its currency's
+// history (HistoryWindow). Every handler that Qt calls runs through the application's error
+// display, so a raised platform::Exception is shown and the window stays usable.
 
 #include <functional>
 #include <memory>
@@ -107,6 +108,10 @@ public:
     platform::ui::DBGrid *DBGridKurlar = nullptr;
     platform::ui::DBNavigator *DBNavigator1 = nullptr;
     platform::ui::StatusLabel *LabelBulletin = nullptr;
+    /// The current row's change since the previous bulletin (ChangeMarks::lineFor), for the rate
+    /// column the current cell is in, or the forex selling rate while it is in another column;
+    /// empty while there is none to tell.
+    platform::ui::StatusLabel *LabelChange = nullptr;
     platform::ui::LinkLabel *LabelHome = nullptr;
     QTimer *LoaderTimer = nullptr;
 
@@ -220,6 +225,7 @@ private:
     }
     const ShownBulletin &shown() const { return m_fetch->shown(); }
     void followChanges(const RatesDocument &rates, const ShownBulletin &shown);
+    void showCurrentChange();
     void focusRows();
     void announceBulletin();
     void showNewestKept();

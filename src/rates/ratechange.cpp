@@ -94,6 +94,36 @@ std::vector<RateChange> compareRates(const RatesDocument &current, const RatesDo
     return changes;
 }
 
+namespace {
+
+// "+0,0888 (+%0,18)": the change, and its percent when there is one.
+QString amountText(const RateChange &change, const QLocale &locale)
+{
+    QString text = signedRateText(change.change, locale);
+    if (change.percent)
+        text += QStringLiteral(" (%1)").arg(signedPercentText(*change.percent, locale));
+    return text;
+}
+
+} // namespace
+
+QString moveText(const RateChange &change, const QLocale &locale)
+{
+    switch (change.move) {
+    case RateMove::Up: return QStringLiteral("yükseldi: ") + amountText(change, locale);
+    case RateMove::Down: return QStringLiteral("düştü: ") + amountText(change, locale);
+    case RateMove::Same: break;
+    }
+    return QStringLiteral("değişmedi");
+}
+
+QString changeLine(const QString &code, const RateChange &change, QDate previousDay, const QLocale &locale)
+{
+    const QString amount = change.move == RateMove::Same ? QStringLiteral("değişim yok") : amountText(change, locale);
+    return QStringLiteral("%1 %2: %3, önceki bülten %4")
+        .arg(code, QString::fromUtf16(kRateColumns[change.column].title), amount, dateText(previousDay));
+}
+
 QString changeText(const RateChange &change, QDate previousDay, const QLocale &locale)
 {
     QString text = QStringLiteral("Önceki bülten %1: %2").arg(dateText(previousDay), rateText(change.previous, locale));
@@ -101,10 +131,7 @@ QString changeText(const RateChange &change, QDate previousDay, const QLocale &l
         text += QStringLiteral(" (%1 birim için)").arg(locale.toString(*change.convertedTo));
     if (change.move == RateMove::Same)
         return text + QStringLiteral(" — değişim yok");
-    text += QStringLiteral(" — değişim %1").arg(signedRateText(change.change, locale));
-    if (change.percent)
-        text += QStringLiteral(" (%1)").arg(signedPercentText(*change.percent, locale));
-    return text;
+    return text + QStringLiteral(" — değişim %1").arg(amountText(change, locale));
 }
 
 BulletinNotice newBulletinNotice(const RatesDocument &fresh, const RatesDocument &before, const QStringList &codes,

@@ -62,6 +62,16 @@ QString signedPercentText(double percent, const QLocale &locale = QLocale());
 /// rate was converted to this unit.
 QString changeText(const RateChange &change, QDate previousDay, const QLocale &locale = QLocale());
 
+/// The change in a few words, said after the rate by screen readers: "yükseldi: +0,0888 (+%0,18)",
+/// "düştü: -0,2000 (-%0,36)", "değişmedi".
+QString moveText(const RateChange &change, const QLocale &locale = QLocale());
+
+/// One rate's change on a line of its own, named by the currency's `code` and the rate's column:
+/// "USD Döviz Satış: +0,0888 (+%0,18), önceki bülten 25.09.2026"; "... : değişim yok, önceki
+/// bülten ..." when it did not move.
+QString changeLine(const QString &code, const RateChange &change, QDate previousDay,
+                   const QLocale &locale = QLocale());
+
 /// What the desktop's notification of a new bulletin says.
 struct BulletinNotice
 {

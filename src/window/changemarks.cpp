@@ -3,11 +3,12 @@
 
 #include "window/changemarks.h"
 
+#include <string>
 #include <system_error>
 #include <utility>
+#include <variant>
 
 #include "bulletins/bulletinwalk.h"
-#include "rates/ratechange.h"
 #include "platform/ui/datasource.h"
 
 using platform::ui::CellMark;
@@ -27,6 +28,8 @@ void ChangeMarks::follow(const RatesDocument &rates, QDate day, FetchSettings se
 {
     cancel();
     m_shown = rates;
+    m_previousDay = QDate();
+    m_changes.clear();
     if (!day.isValid())
         return;
     DayWalk walk{day.addDays(-1), WalkDirection::Back, QDate::currentDate(), settings.archiveBase};
@@ -52,13 +55,26 @@ void ChangeMarks::follow(const RatesDocument &rates, QDate day, FetchSettings se
 
 void ChangeMarks::mark(QDate previousDay, const RatesDocument &previous)
 {
+    m_previousDay = previousDay;
+    m_changes = compareRates(m_shown, previous);
     QList<CellNote> notes;
-    for (const RateChange &change : compareRates(m_shown, previous)) {
+    for (const RateChange &change : m_changes) {
         const CellMark cellMark = change.move == RateMove::Up     ? CellMark::Up
                                   : change.move == RateMove::Down ? CellMark::Down
                                                                   : CellMark::None;
-        notes.append(CellNote{change.row, change.column, cellMark, changeText(change, previousDay)});
+        notes.append(CellNote{change.row, change.column, cellMark, changeText(change, previousDay), moveText(change)});
     }
     m_source.setCellNotes(notes);
     emit marked(previousDay);
+}
+
+QString ChangeMarks::lineFor(int row, RateColumn column) const
+{
+    for (const RateChange &change : m_changes) {
+        if (change.row != row || change.column != column)
+            continue;
+        const auto *code = std::get_if<std::string>(&m_shown.rows[static_cast<std::size_t>(row)][DovizKodu]);
+        return code ? changeLine(QString::fromStdString(*code), change, m_previousDay) : QString();
+    }
+    return {};
 }

@@ -4,12 +4,14 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include <QDate>
 #include <QObject>
 #include <QString>
 
 #include "bulletins/fetchrun.h"
+#include "rates/ratechange.h"
 #include "rates/ratereader.h"
 
 namespace platform::ui {
@@ -18,7 +20,7 @@ class DataSource;
 
 /// The marks on the grid's rate cells that say how each rate moved since the previous bulletin
 /// day: a ▲ or ▼ where it changed, and the change in words as the cell's tooltip and accessible
-/// description (ratechange). The rows come first: the previous bulletin is looked for afterwards,
+/// text and description (ratechange), and for one cell at a time on a line of its own (lineFor). The rows come first: the previous bulletin is looked for afterwards,
 /// in the background, in the store and, for a bulletin of the bank's, in its archive (a dated
 /// walk back over weekdays, FetchRun); the marks follow when it is found. None found (offline,
 /// nothing kept): no marks, and no message.
@@ -43,6 +45,9 @@ public:
     void cancel();
     /// Whether a look is under way.
     bool lookingUp() const { return m_run != nullptr; }
+    /// How the rate at `row`, `column` of the rows shown moved, on one line (changeLine); empty
+    /// until the marks are set, and for a cell nothing could be compared for.
+    QString lineFor(int row, RateColumn column) const;
 
 signals:
     /// The marks of the rows shown are set (none when no rate could be compared).
@@ -53,5 +58,8 @@ private:
 
     platform::ui::DataSource &m_source;
     RatesDocument m_shown;
+    // The marks set on the rows shown: the day compared with, and each rate's change.
+    QDate m_previousDay;
+    std::vector<RateChange> m_changes;
     std::unique_ptr<FetchRun> m_run;
 };

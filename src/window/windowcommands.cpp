@@ -48,7 +48,7 @@ WindowCommands::WindowCommands(QWidget *window, QLineEdit *urlBox, QAbstractItem
                                   Qt::WindowShortcut, "PreviousBulletin");
     nextBulletin = newCommand(window, QStringLiteral("Sonraki bülten"), QKeySequence(Qt::ALT | Qt::Key_Right),
                               Qt::WindowShortcut, "NextBulletin");
-    history = newCommand(grid, QStringLiteral("Geçmiş…"), QKeySequence(Qt::CTRL | Qt::Key_H), Qt::WidgetShortcut,
+    history = newCommand(grid, QStringLiteral("Geçmiş…"), QKeySequence(Qt::CTRL | Qt::Key_H), Qt::WindowShortcut,
                          "History");
     focusURL = newCommand(window, QStringLiteral("Adres kutusuna git"), QKeySequence(Qt::CTRL | Qt::Key_L),
                           Qt::WindowShortcut, "FocusURL");
@@ -83,6 +83,8 @@ QMenu *WindowCommands::openGridMenu(QPoint pos)
     menu->addSeparator();
     menu->addAction(history);
     menu->addAction(convert);
+    menu->addSeparator();
+    menu->addActions({previousBulletin, nextBulletin, pickDate});
     // The request comes in the viewport's coordinates when it comes from the mouse.
     return openMenu(menu, m_grid->viewport(), pos);
 }

@@ -14,13 +14,15 @@ class QWidget;
 
 /// The window's commands that have no button: each an action with its shortcut, and the context
 /// menus that show them with their shortcuts.
-///   grid:     "Satırı kopyala" (Ctrl+C, in the grid), "Tümünü kopyala" (Ctrl+Shift+C) and
-///             "Farklı kaydet…" (Ctrl+S) and "Çevir…" (Ctrl+K, the converter for the current row's
-///             currency), all three anywhere in the window, and "Geçmiş…" (Ctrl+H, in the grid:
-///             the current row's history);
-///   URL box:  its own edit commands, then "Tarih seç…" (Ctrl+D, anywhere in the window);
-///   no menu:  the previous and the next bulletin (Alt+Left, Alt+Right), and the URL box with its
-///             text selected (Ctrl+L, F6), anywhere in the window.
+///   grid:     "Satırı kopyala" (Ctrl+C, in the grid), "Tümünü kopyala" (Ctrl+Shift+C),
+///             "Farklı kaydet…" (Ctrl+S), "Geçmiş…" (Ctrl+H, the current row's history) and
+///             "Çevir…" (Ctrl+K, the converter for the current row's currency), then the ways to
+///             other days: "Önceki bülten" (Alt+Left), "Sonraki bülten" (Alt+Right) and
+///             "Tarih seç…" (Ctrl+D);
+///   URL box:  its own edit commands, then "Tarih seç…";
+///   no menu:  the URL box with its text selected (Ctrl+L, F6).
+/// Every shortcut but Ctrl+C (the grid's copy; the URL box copies its own text) works wherever
+/// the focus is in the window, the history and the converter for the grid's current row.
 /// The actions only say that the user asked; the window connects them to what they do. The menus
 /// open without a nested event loop (QMenu::popup), so nothing waits on them.
 class WindowCommands : public QObject

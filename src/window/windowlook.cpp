@@ -9,6 +9,7 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 
+#include "rates/ratechange.h"
 #include "rates/ratetable.h"
 #include "window/windowfont.h"
 #include "platform/ui/datasource.h"
@@ -25,6 +26,8 @@ constexpr std::array<int, kRateColumnCount> kColumnWidths = [] {
     return widths;
 }();
 constexpr int kDefaultColumnWidth = 64;
+// The widest rate a column must show whole: four digits before the decimals ("9.999,9999").
+constexpr double kWidestRate = 9999.9999;
 
 } // namespace
 
@@ -46,11 +49,17 @@ QIcon selvoranIcon()
 void setUpRateColumns(platform::ui::DBGrid &grid, platform::ui::DataSource &source)
 {
     const QFontMetrics titleMetrics(grid.horizontalHeader()->font());
+    // A rate column shows the widest rate the bank quotes with its change mark beside it, never
+    // a digit short.
+    const int markedRate = grid.markedColumnWidth(rateText(kWidestRate));
     for (const RateColumnDef &column : kRateColumns) {
         const QString title = QString::fromUtf16(column.title);
         source.setColumnTitle(column.id, title);
-        const int fitting = titleMetrics.horizontalAdvance(title) + 10;
-        const int width = kColumnWidths[column.id];
-        grid.setColumnWidth(column.id, width > 0 ? width : std::max(kDefaultColumnWidth, fitting));
+        int width = kColumnWidths[column.id];
+        if (width == 0)
+            width = std::max(kDefaultColumnWidth, titleMetrics.horizontalAdvance(title) + 10);
+        if (rateKindIndex(column.id) < kRateKinds.size())
+            width = std::max(width, markedRate);
+        grid.setColumnWidth(column.id, width);
     }
 }

@@ -20,5 +20,6 @@ QFont windowFont();
 QIcon selvoranIcon();
 
 /// Gives the rate grid its columns' titles and widths: fixed widths for the unit and the name,
-/// and for the rest a width that fits the title, 64 pixels at least.
+/// and for the rest a width that fits the title, 64 pixels at least; a rate column is wide enough
+/// besides for "9.999,9999" and a change mark (DBGrid::markedColumnWidth).
 void setUpRateColumns(platform::ui::DBGrid &grid, platform::ui::DataSource &source);

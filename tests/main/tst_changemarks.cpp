@@ -7,6 +7,7 @@
 // mark and its words, while its text, its copy and the CSV stay the rate.
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -29,9 +30,12 @@
 #include "platform/net/net.h"
 #include "platform/ui/datasource.h"
 #include "platform/ui/dbgrid.h"
+#include "platform/ui/dbnavigator.h"
 #include "archivewindowtest.h"
+#include "support/palettes.h"
 #include "support/qtestmain.h"
 #include "support/rows.h"
+#include "windowtest.h"
 
 using namespace std::chrono_literals;
 using platform::ui::CellMark;
@@ -82,6 +86,16 @@ const std::string kFridayBulletin = bulletinOf(kFriday, {{"USD", 1, "48.8120"},
                                                          {"JPY", 1, "0.3"},
                                                          {"AUD", 1, "31.0"}});
 
+// The widest rates a column must show whole, on two rows.
+const std::string kWidestBulletin = R"(<Tarih_Date Tarih="02.10.2026" Bulten_No="2026/186">)"
+                                    R"(<Currency CurrencyCode="KWD"><Unit>1</Unit><Isim>KUVEYT DİNARI</Isim>)"
+                                    R"(<ForexBuying>9999.9999</ForexBuying><ForexSelling>9999.9999</ForexSelling>)"
+                                    R"(<BanknoteBuying>9999.9999</BanknoteBuying><BanknoteSelling>9999.9999</BanknoteSelling>)"
+                                    R"(</Currency><Currency CurrencyCode="BHD"><Unit>1</Unit><Isim>BAHREYN DİNARI</Isim>)"
+                                    R"(<ForexBuying>8888.8888</ForexBuying><ForexSelling>8888.8888</ForexSelling>)"
+                                    R"(<BanknoteBuying>8888.8888</BanknoteBuying><BanknoteSelling>8888.8888</BanknoteSelling>)"
+                                    R"(</Currency></Tarih_Date>)";
+
 } // namespace
 
 class TestChangeMarks : public ArchiveWindowTest
@@ -117,9 +131,9 @@ private:
 
 private slots:
     // Monday's rows against Friday's, fetched after them from the archive (the weekend is not
-    // asked): up, down, the same, a unit changed, nothing to compare with. The words are the
-    // cell's tooltip and accessible description; its text, the row copied and the CSV stay the
-    // rates.
+    // asked): up, down, the same, a unit changed, nothing to compare with. The cell's tooltip is
+    // its rate and the words under it, its accessible name the rate and the change in brief, its
+    // accessible description the words; its text, the row copied and the CSV stay the rates.
     void marksFollowTheRows()
     {
         serve(kMonday, kMondayBulletin);
@@ -143,20 +157,29 @@ private slots:
             QString(), // CHF: not in Friday's bulletin
             QString(), // AUD: no rate today
         };
+        const QStringList names = {
+            u"48,9008 — yükseldi: +0,0888 (+%0,18)"_qs,
+            u"55,1000 — düştü: -0,2000 (-%0,36)"_qs,
+            u"63,2000 — değişmedi"_qs,
+            u"30,5000 — yükseldi: +0,5000 (+%1,67)"_qs,
+            u"58,0000"_qs,
+            QString(),
+        };
+        QAccessibleInterface *grid = QAccessible::queryAccessibleInterface(form->DBGridKurlar);
         for (int row = 0; row < words.size(); ++row) {
-            QCOMPARE(form->DSKurlar.index(row, DovizAlis).data(Qt::ToolTipRole).toString(), words[row]);
+            const QString tip = form->DSKurlar.index(row, DovizAlis).data(Qt::ToolTipRole).toString();
+            QCOMPARE(tip, words[row].isEmpty() ? QString() : rows[row] + u'\n' + words[row]);
             QCOMPARE(description(*form, row), words[row]);
+            QCOMPARE(grid->tableInterface()->cellAt(row, DovizAlis)->text(QAccessible::Name), names[row]);
         }
         // The selling rate did not move anywhere: no mark, its words say so.
         QCOMPARE(form->DSKurlar.index(0, DovizSatis).data(CellMarkRole).toInt(), int(CellMark::None));
         QCOMPARE(form->DSKurlar.index(0, DovizSatis).data(Qt::ToolTipRole).toString(),
-                 u"Önceki bülten 25.09.2026: 10,0000 — değişim yok"_qs);
+                 u"10,0000\nÖnceki bülten 25.09.2026: 10,0000 — değişim yok"_qs);
 
         QCOMPARE(testsupport::columnTexts(form->DSKurlar, DovizAlis), rows);
         QCOMPARE(form->DBGridKurlar->currentRowText(), rowCopied);
         QCOMPARE(rateTableCsv(form->CDSKurlar), csv);
-        QAccessibleInterface *grid = QAccessible::queryAccessibleInterface(form->DBGridKurlar);
-        QCOMPARE(grid->tableInterface()->cellAt(0, DovizAlis)->text(QAccessible::Name), u"48,9008"_qs);
         QCOMPARE(m_shown.texts(), QStringList());
 
         // Friday is kept now: shown again later, Monday's marks need no request.
@@ -166,6 +189,52 @@ private slots:
         waitForMarks(*again);
         QCOMPARE(marks(*again), marks(*form));
         QCOMPARE(targets(*m_archive).size(), 2);
+    }
+
+    // The bottom line says the current row's change without hovering: for the rate column the
+    // current cell is in, the forex selling rate from any other column; it follows the grid, the
+    // keys and the navigator, and is empty for a rate nothing could be compared with.
+    void changeLineFollowsTheCurrentCell()
+    {
+        serve(kMonday, kMondayBulletin);
+        serve(kFriday, kFridayBulletin);
+        auto form = archiveForm();
+        QVERIFY(windowtest::showAndActivate(*form));
+        fetch(*form, kMonday);
+        waitForMarks(*form);
+        platform::ui::DBGrid *grid = form->DBGridKurlar;
+        QTRY_COMPARE(QApplication::focusWidget(), grid);
+        QCOMPARE(grid->currentIndex().column(), int(DovizKodu));
+        QCOMPARE(form->LabelChange->text(), u"USD Döviz Satış: değişim yok, önceki bülten 25.09.2026"_qs);
+
+        const struct
+        {
+            const char *how;
+            std::function<void()> move;
+            QString line;
+        } moves[] = {
+            {"a click on the forex buying rate", [&] { QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                                                                         grid->visualRect(form->DSKurlar.index(0, DovizAlis)).center()); },
+             u"USD Döviz Alış: +0,0888 (+%0,18), önceki bülten 25.09.2026"_qs},
+            {"Down", [&] { QTest::keyClick(grid, Qt::Key_Down); },
+             u"EUR Döviz Alış: -0,2000 (-%0,36), önceki bülten 25.09.2026"_qs},
+            {"the navigator's next", [&] { form->DBNavigator1->press(platform::ui::DBNavigator::Next); },
+             u"GBP Döviz Alış: değişim yok, önceki bülten 25.09.2026"_qs},
+            {"Down to a unit changed", [&] { QTest::keyClick(grid, Qt::Key_Down); },
+             u"JPY Döviz Alış: +0,5000 (+%1,67), önceki bülten 25.09.2026"_qs},
+            {"Down to a currency new today", [&] { QTest::keyClick(grid, Qt::Key_Down); }, QString()},
+            {"the navigator's first", [&] { form->DBNavigator1->press(platform::ui::DBNavigator::First); },
+             u"USD Döviz Alış: +0,0888 (+%0,18), önceki bülten 25.09.2026"_qs},
+            {"Right to the forex selling rate", [&] { QTest::keyClick(grid, Qt::Key_Right); },
+             u"USD Döviz Satış: değişim yok, önceki bülten 25.09.2026"_qs},
+            {"Left twice to the name", [&] { QTest::keyClick(grid, Qt::Key_Left); QTest::keyClick(grid, Qt::Key_Left); },
+             u"USD Döviz Satış: değişim yok, önceki bülten 25.09.2026"_qs},
+        };
+        for (const auto &m : moves) {
+            m.move();
+            QVERIFY2(form->LabelChange->text() == m.line, qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(m.how),
+                                                                                         form->LabelChange->text())));
+        }
     }
 
     // The rows never wait for the previous day: they are shown, unmarked, while its answer is on
@@ -186,10 +255,12 @@ private slots:
         QVERIFY(form->changeMarks()->lookingUp());
         QCOMPARE(marks(*form), QStringList(6, QString()));
         QCOMPARE(description(*form, 0), QString());
+        QCOMPARE(form->LabelChange->text(), QString());
 
         release = true;
         waitForMarks(*form);
         QCOMPARE(marks(*form).value(0), u"▲"_qs);
+        QCOMPARE(form->LabelChange->text(), u"USD Döviz Satış: değişim yok, önceki bülten 25.09.2026"_qs);
         QCOMPARE(m_shown.texts(), QStringList());
     }
 
@@ -211,6 +282,7 @@ private slots:
         waitForMarks(*form);
         QCOMPARE(marks(*form), QStringList(6, QString()));
         QCOMPARE(description(*form, 0), QString());
+        QCOMPARE(form->LabelChange->text(), QString());
         QCOMPARE(m_shown.texts(), QStringList());
         if (archiveDown)
             return;
@@ -221,6 +293,49 @@ private slots:
                 walked << QString::fromStdString(pathOf(day));
         }
         QCOMPARE(targets(*m_archive), walked);
+    }
+
+    // The widest rate keeps every digit beside its mark at the rate columns' own width: the mark
+    // is drawn at the cell's left edge, up or down, on the highlighted row and on a plain one,
+    // and the rest of the cell is drawn exactly as without the mark, and as in a column far wider.
+    void widestRateKeepsItsDigitsBesideAMark()
+    {
+        auto form = archiveForm(false);
+        form->LoadRates(kWidestBulletin);
+        waitForMarks(*form); // none: nothing kept before it
+        QList<platform::ui::CellNote> notes;
+        for (int row : {0, 1}) {
+            for (RateColumn column : kRateKinds)
+                notes.append({row, column, (row + column) % 2 ? CellMark::Up : CellMark::Down, u"-"_qs, u"-"_qs});
+        }
+        platform::ui::DBGrid *grid = form->DBGridKurlar;
+        QVERIFY(windowtest::showAndActivate(*form));
+        grid->setFocus();
+        // Room for a column made far wider, the rest of the window as it is.
+        grid->resize(grid->width() + 400, grid->height());
+        QCOMPARE(form->DSKurlar.index(0, DovizAlis).data().toString(), u"9.999,9999"_qs);
+
+        for (RateColumn column : kRateKinds) {
+            const int width = grid->columnWidth(column);
+            form->DSKurlar.setCellNotes(notes);
+            const QImage marked = testsupport::grabbed(*grid->viewport());
+            form->DSKurlar.setCellNotes({});
+            const QImage plain = testsupport::grabbed(*grid->viewport());
+            grid->setColumnWidth(column, width + 200);
+            const QImage wide = testsupport::grabbed(*grid->viewport());
+            grid->setColumnWidth(column, width);
+            for (int row : {0, 1}) {
+                const QString where = QStringLiteral("row %1, column %2").arg(row).arg(column);
+                const QRect cell = grid->visualRect(form->DSKurlar.index(row, column));
+                const QRect mark(cell.topLeft(), QSize(10, cell.height()));
+                const int room = cell.width() - mark.width(); // the text's, right of the mark
+                const QRect text(mark.right() + 1, cell.top(), room, cell.height());
+                const QRect wideText = text.translated(200, 0);
+                QVERIFY2(marked.copy(mark) != plain.copy(mark), qPrintable(where + u": no mark"_qs));
+                QVERIFY2(marked.copy(text) == plain.copy(text), qPrintable(where + u": the mark moved the text"_qs));
+                QVERIFY2(plain.copy(text) == wide.copy(wideText), qPrintable(where + u": the text is cut"_qs));
+            }
+        }
     }
 
     // A bulletin shown from elsewhere than the bank is compared with the kept one before it, but

@@ -169,7 +169,8 @@ private slots:
     {
         const auto form = formWithRates(3);
         QMenu *menu = form->commands()->openGridMenu(QPoint(40, 30));
-        QAction *convert = menu->actions().last();
+        QAction *convert = form->commands()->convert;
+        QVERIFY(menu->actions().contains(convert));
         QCOMPARE(convert->text(), u"Çevir…"_qs);
         convert->trigger();
         menu->close();

@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
@@ -176,6 +177,13 @@ private slots:
         QVERIFY(form->LabelHome->geometry().left() <= 560);
         QVERIFY(form->LabelBulletin->geometry().left() > form->DBNavigator1->geometry().right());
         QVERIFY(form->LabelBulletin->geometry().right() < form->LabelHome->geometry().left());
+        // The current row's change: a line of its own between the grid and the bulletin line.
+        const QRect change = form->LabelChange->geometry();
+        QCOMPARE(change.left(), form->LabelBulletin->geometry().left());
+        QCOMPARE(change.width(), form->LabelBulletin->width());
+        QVERIFY(change.top() > form->DBGridKurlar->geometry().bottom());
+        QVERIFY(change.bottom() < form->LabelBulletin->geometry().top());
+        QCOMPARE(form->LabelChange->text(), QString());
 
         // The rate table: open, empty, seven columns with their field objects, titles in order.
         QVERIFY(form->CDSKurlar.active());
@@ -190,12 +198,22 @@ private slots:
                                       u"Döviz Satış"_qs, u"Efektif Alış"_qs, u"Efektif Satış"_qs}));
         QCOMPARE(form->DBGridKurlar->columnWidth(1), 48);
         QCOMPARE(form->DBGridKurlar->columnWidth(2), 192);
+        // The rate columns, widened for their change marks, still fit the grid beside a vertical
+        // scroll bar: the grid never scrolls sideways.
+        form->LoadRates(readFixture("today.xml"));
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QVERIFY(form->DBGridKurlar->verticalScrollBar()->isVisible());
+        QVERIFY(!form->DBGridKurlar->horizontalScrollBar()->isVisible());
+        QVERIFY(form->DBGridKurlar->horizontalHeader()->length() <= form->DBGridKurlar->viewport()->width());
+        form->hide();
         QCOMPARE(form->LoaderTimer->interval(), 100);
 
         // Every control has a Turkish name for screen readers.
         for (QWidget *w : std::initializer_list<QWidget *>{form->Label1, form->EditURL, form->ButtonFetch,
                                                            form->DBGridKurlar, form->DBNavigator1,
-                                                           form->LabelBulletin, form->LabelHome}) {
+                                                           form->LabelBulletin, form->LabelChange,
+                                                           form->LabelHome}) {
             QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(w);
             QVERIFY(iface);
             QVERIFY2(!iface->text(QAccessible::Name).isEmpty(), qPrintable(w->objectName()));
@@ -515,6 +533,12 @@ private slots:
         showAndActivate(*form);
         DBNavigator *nav = form->DBNavigator1;
         QCOMPARE(enabledMask(*nav), u"00001"_qs); // open and empty: only refresh
+        // Each button says that it moves between the grid's rows.
+        QStringList tips;
+        for (int i = 0; i < DBNavigator::ButtonCount; ++i)
+            tips << nav->button(DBNavigator::Button(i))->toolTip();
+        QCOMPARE(tips, (QStringList{u"İlk satır"_qs, u"Önceki satır"_qs, u"Sonraki satır"_qs, u"Son satır"_qs,
+                                    u"Satırları yenile"_qs}));
 
         // Refresh is refused before any load, and after one with the table's own words.
         nav->press(DBNavigator::Refresh);

@@ -249,9 +249,12 @@ private slots:
 
         QAccessibleInterface *nav = QAccessible::queryAccessibleInterface(form->DBNavigator1);
         QCOMPARE(nav->role(), QAccessible::ToolBar);
-        QCOMPARE(nav->text(QAccessible::Name), u"Kayıt gezgini"_qs);
-        QCOMPARE(nav->childCount(), DBNavigator::ButtonCount);
-        QCOMPARE(nav->child(DBNavigator::Refresh)->text(QAccessible::Name), u"Verileri yenile"_qs);
+        QCOMPARE(nav->text(QAccessible::Name), u"Satır gezgini"_qs);
+        QStringList buttons;
+        for (int i = 0; i < nav->childCount(); ++i)
+            buttons << nav->child(i)->text(QAccessible::Name);
+        QCOMPARE(buttons, (QStringList{u"İlk satır"_qs, u"Önceki satır"_qs, u"Sonraki satır"_qs, u"Son satır"_qs,
+                                       u"Satırları yenile"_qs}));
 
         QAccessibleTableInterface *grid = QAccessible::queryAccessibleInterface(form->DBGridKurlar)->tableInterface();
         QCOMPARE(grid->caption()->text(QAccessible::Name), u"Bülten: 28.09.2026 (2026/182)"_qs);
@@ -334,11 +337,11 @@ private slots:
         QTRY_COMPARE(QApplication::focusWidget(), form->DBGridKurlar);
         told.clear();
         pressOnFocus(Qt::Key_Tab, Qt::ControlModifier);
-        QTRY_COMPARE(focusNames(), QStringList{u"Sonraki kayıt"_qs}); // first and prior are off at row 0
+        QTRY_COMPARE(focusNames(), QStringList{u"Sonraki satır"_qs}); // first and prior are off at row 0
         told.clear();
         pressOnFocus(Qt::Key_Right);
         QCOMPARE(toldOf(QAccessible::Focus, form->DBNavigator1->button(DBNavigator::Last)),
-                 QStringList{u"Son kayıt"_qs});
+                 QStringList{u"Son satır"_qs});
         told.clear();
         pressOnFocus(Qt::Key_Tab);
         QTRY_COMPARE(focusNames(), QStringList{u"Ana sayfa: selvoran.example"_qs});

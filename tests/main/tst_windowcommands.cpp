@@ -1,10 +1,11 @@
 // SPDX-FileCopyrightText: Selvoran contributors
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// The window's commands without a button, headless: the grid's context menu with the copy and
-// save commands and their shortcuts, the whole table on the clipboard and in a CSV file in both
-// locales (the file name asked of a stand-in for the file dialog), and the calendar that the URL
-// box's context menu and Ctrl+D open, whose pick is fetched from a loopback archive.
+// The window's commands without a button, headless: the grid's context menu with the copy, save
+// and bulletin commands and their shortcuts, the row's history and converter from the URL box,
+// the focus given back after a message box, the whole table on the clipboard and in a CSV file
+// in both locales (the file name asked of a stand-in for the file dialog), and the calendar that
+// the URL box's context menu and Ctrl+D open, whose pick is fetched from a loopback archive.
 #include <memory>
 #include <string>
 
@@ -20,6 +21,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -28,12 +30,15 @@
 #include <QtTest>
 
 #include "app/startup.h"
+#include "converter/converterwindow.h"
+#include "history/historywindow.h"
 #include "window/datepopup.h"
 #include "main/mainunit.h"
 #include "rates/ratesaddress.h"
 #include "main/savedialog.h"
 #include "window/windowcommands.h"
 #include "platform/ui/dbgrid.h"
+#include "platform/ui/errordisplay.h"
 #include "platform/ui/statuslabel.h"
 #include "support/fixtures.h"
 #include "support/httpserver.h"
@@ -92,8 +97,9 @@ private slots:
     }
     void cleanup() { closePopups(); }
 
-    // A right click on the grid opens its menu, which shows each command with its shortcut; the
-    // commands wait for rows.
+    // A right click on the grid opens its menu, which shows each command with its shortcut, the
+    // ways to other bulletins too (the same actions as their shortcuts); the table's commands wait
+    // for rows.
     void gridMenu()
     {
         auto form = quietForm();
@@ -113,11 +119,106 @@ private slots:
         QCOMPARE(menu->objectName(), u"GridMenu"_qs);
         QCOMPARE(texts(*menu), (QStringList{u"Satırı kopyala\tCtrl+C"_qs, u"Tümünü kopyala\tCtrl+Shift+C"_qs, u"|"_qs,
                                             u"Farklı kaydet…\tCtrl+S"_qs, u"|"_qs, u"Geçmiş…\tCtrl+H"_qs,
-                                            u"Çevir…\tCtrl+K"_qs}));
+                                            u"Çevir…\tCtrl+K"_qs, u"|"_qs, u"Önceki bülten\tAlt+Left"_qs,
+                                            u"Sonraki bülten\tAlt+Right"_qs, u"Tarih seç…\tCtrl+D"_qs}));
         for (const QAction *action : menu->actions())
             QVERIFY(action->isSeparator() || action->isShortcutVisibleInContextMenu());
+        const QList<QAction *> steps = menu->actions().mid(8);
+        QCOMPARE(steps, (QList<QAction *>{commands->previousBulletin, commands->nextBulletin, commands->pickDate}));
+        for (const QAction *action : steps)
+            QVERIFY(action->isEnabled());
         menu->close();
         QVERIFY(!QApplication::activePopupWidget());
+    }
+
+    void rowCommandsFromTheURLBox_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Ctrl+H: the history") << int(Qt::Key_H);
+        QTest::newRow("Ctrl+K: the converter") << int(Qt::Key_K);
+    }
+    // The current row's history and converter open from the URL box too, for that row, and the
+    // box's text and cursor stay as they were.
+    void rowCommandsFromTheURLBox()
+    {
+        QFETCH(int, key);
+        QTemporaryDir store;
+        QVERIFY(store.isValid());
+        auto form = quietForm();
+        form->setStorePath(store.filePath(u"bulletins.sqlite"_qs));
+        form->setArchiveBaseURL(u"https://127.0.0.1:1/kurlar/"_qs); // nothing answers there
+        form->setMarksAskArchive(false);
+        form->LoadRates(kDocument);
+        QVERIFY(showAndActivate(*form));
+        form->CDSKurlar.last(); // JPY
+        form->EditURL->setFocus();
+        form->EditURL->setCursorPosition(5);
+        const QString url = form->EditURL->text();
+
+        QTest::keyClick(form->EditURL, Qt::Key(key), Qt::ControlModifier);
+        if (key == Qt::Key_H) {
+            const QList<HistoryWindow *> windows = form->findChildren<HistoryWindow *>();
+            QCOMPARE(windows.size(), 1);
+            QCOMPARE(windows.first()->code(), std::string("JPY"));
+            QVERIFY(windows.first()->isVisible());
+            windows.first()->close();
+        } else {
+            QVERIFY(form->converter() && form->converter()->isVisible());
+            QCOMPARE(form->converter()->fromBox->currentData().toString(), u"JPY"_qs);
+            form->converter()->close();
+        }
+        QCOMPARE(form->EditURL->text(), url);
+        QCOMPARE(form->EditURL->cursorPosition(), 5);
+        QCOMPARE(m_shown.texts(), QStringList());
+    }
+
+    void focusComesBackAfterAMessage_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::newRow("Alt+Left in the grid") << u"DBGridKurlar"_qs;
+        QTest::newRow("Enter in the URL box") << u"EditURL"_qs;
+    }
+    // A fetch that fails says so in a message box (a real one here, closed by the test once it is
+    // up); when it closes, the focus is back where it was before the box, ready for the next key.
+    void focusComesBackAfterAMessage()
+    {
+        QFETCH(QString, from);
+        QTemporaryDir store;
+        QVERIFY(store.isValid());
+        auto form = quietForm();
+        form->setStorePath(store.filePath(u"bulletins.sqlite"_qs));
+        form->setArchiveBaseURL(u"https://127.0.0.1:1/kurlar/"_qs); // nothing answers there
+        form->setMarksAskArchive(false);
+        form->LoadRates(kDocument);
+        QVERIFY(showAndActivate(*form));
+        auto *start = form->findChild<QWidget *>(from);
+        QVERIFY(start);
+        start->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), start);
+
+        const platform::ui::ErrorSinkScope boxes{platform::ui::ErrorSink()}; // the real box
+        QString message;
+        QTimer closer;
+        closer.setInterval(20);
+        connect(&closer, &QTimer::timeout, this, [&] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                message = box->text();
+                box->accept();
+            }
+        });
+        closer.start();
+        if (start == form->EditURL) {
+            form->EditURL->setText(u"01.10.2026"_qs);
+            QTest::keyClick(form->EditURL, Qt::Key_Return);
+        } else {
+            QTest::keyClick(start, Qt::Key_Left, Qt::AltModifier);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!message.isEmpty(), 20000);
+        closer.stop();
+        QCOMPARE(message, u"Bağlantı sırasında hata oluştu!"_qs);
+        QTRY_VERIFY(!form->fetchUnderWay());
+        QTRY_COMPARE(QApplication::focusWidget(), start);
+        QVERIFY(form->isActiveWindow());
     }
 
     // "Tümünü kopyala" puts the table as shown on the clipboard, titles first and the bulletin

@@ -7,6 +7,13 @@
 
 namespace platform::ui {
 
+namespace {
+
+// The roles a cell's note answers.
+const QList<int> kNoteRoles = {CellMarkRole, Qt::ToolTipRole, Qt::AccessibleTextRole, Qt::AccessibleDescriptionRole};
+
+} // namespace
+
 DataSource::DataSource(data::Table &table, QObject *parent) : QAbstractTableModel(parent), m_table(table)
 {
     m_table.addObserver(this);
@@ -33,7 +40,7 @@ void DataSource::setCellNotes(const QList<CellNote> &notes)
             continue;
         m_notes.insert({note.row, note.column}, note);
         const QModelIndex cell = index(note.row, note.column);
-        emit dataChanged(cell, cell, {CellMarkRole, Qt::ToolTipRole, Qt::AccessibleDescriptionRole});
+        emit dataChanged(cell, cell, kNoteRoles);
     }
 }
 
@@ -44,7 +51,7 @@ void DataSource::dropNotes()
     for (const auto &[row, column] : cells) {
         if (row < m_table.rowCount() && column < m_table.fieldCount()) {
             const QModelIndex cell = index(row, column);
-            emit dataChanged(cell, cell, {CellMarkRole, Qt::ToolTipRole, Qt::AccessibleDescriptionRole});
+            emit dataChanged(cell, cell, kNoteRoles);
         }
     }
 }
@@ -97,13 +104,26 @@ QVariant DataSource::data(const QModelIndex &index, int role) const
     }
     case CellMarkRole:
     case Qt::ToolTipRole:
+    case Qt::AccessibleTextRole:
     case Qt::AccessibleDescriptionRole: {
         const auto note = m_notes.constFind({index.row(), index.column()});
         if (note == m_notes.constEnd())
             return {};
-        if (role == CellMarkRole)
+        switch (role) {
+        case CellMarkRole:
             return static_cast<int>(note->mark);
-        return note->text;
+        case Qt::AccessibleDescriptionRole:
+            return note->text;
+        case Qt::ToolTipRole:
+            // The value first: the note adds to it, never hides it (a cut-off value is whole here).
+            if (note->text.isEmpty())
+                return {};
+            return m_table.displayText(index.row(), index.column()) + u'\n' + note->text;
+        default:
+            if (note->brief.isEmpty())
+                return {};
+            return m_table.displayText(index.row(), index.column()) + QStringLiteral(" — ") + note->brief;
+        }
     }
     default:
         return {};

@@ -24,14 +24,18 @@ enum class CellMark
     Down, ///< the value went down
 };
 
-/// What is said about one cell besides its value: a mark, and a note in words (its tooltip and
-/// accessible description). The cell's text stays the table's.
+/// What is said about one cell besides its value: a mark, and a note in words. The cell's text
+/// stays the table's; the note never takes the value's place:
+///   tooltip                 the value, and under it `text`;
+///   accessible text         the value, then `brief` ("48,9008 — yükseldi: +0,0888");
+///   accessible description  `text`.
 struct CellNote
 {
     int row = 0;
     int column = 0;
     CellMark mark = CellMark::None;
-    QString text;
+    QString text;  ///< the note in full
+    QString brief; ///< the note in a few words, said with the value; empty: the value alone
 };
 
 /// Shows a platform::data::Table to Qt's item views and links it to the grid and the navigator:
@@ -58,8 +62,8 @@ public:
     void setCurrentRow(int row);
 
     /// Replaces the notes on the cells with `notes` (cells outside the table are left out): each
-    /// gives its cell's CellMarkRole, Qt::ToolTipRole and Qt::AccessibleDescriptionRole. They go
-    /// when the rows change.
+    /// gives its cell's CellMarkRole, Qt::ToolTipRole, Qt::AccessibleTextRole and
+    /// Qt::AccessibleDescriptionRole (see CellNote). They go when the rows change.
     void setCellNotes(const QList<CellNote> &notes);
 
     /// A column's title row text; the column's own name unless set.

@@ -3,6 +3,8 @@
 
 #include "platform/ui/dbgrid.h"
 
+#include <algorithm>
+
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
@@ -27,10 +29,12 @@ namespace platform::ui {
 
 namespace {
 
-// The mark of a cell whose value went up or down: its size, and the room it takes at the left.
+// The mark of a cell whose value went up or down: its size, its inset from the cell's left edge,
+// and the least room between it and the text.
 constexpr double kMarkWidth = 7.0;
 constexpr double kMarkHeight = 6.0;
-constexpr int kMarkRoom = 11;
+constexpr int kMarkInset = 1;
+constexpr int kMarkGap = 2;
 // At least 3:1, with room for the rounding of the ink to 8-bit channels.
 constexpr double kMarkContrast = 3.2;
 
@@ -51,9 +55,49 @@ protected:
     }
 };
 
-// Draws cells as usual, with a cell's mark (CellMarkRole) at its left edge, the text kept clear of
-// it; a cell whose text the column cuts off shows the whole text as a tooltip, unless the model
-// gives the cell a tooltip of its own.
+const QStyle *styleOf(const QStyleOptionViewItem &item)
+{
+    return item.widget ? item.widget->style() : QApplication::style();
+}
+
+// The margin the style keeps on each side of a cell's text.
+int textMargin(const QStyleOptionViewItem &item)
+{
+    return styleOf(item)->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, item.widget) + 1;
+}
+
+// Where the text of a cell is free to go: the style's text rectangle less its margins.
+QRect textArea(const QStyleOptionViewItem &item)
+{
+    const QRect rect = styleOf(item)->subElementRect(QStyle::SE_ItemViewItemText, &item, item.widget);
+    const int margin = textMargin(item);
+    return rect.adjusted(margin, 0, -margin, 0);
+}
+
+// The room a mark takes beyond the text's own left margin.
+int markRoom(const QStyleOptionViewItem &item)
+{
+    return std::max(0, kMarkInset + static_cast<int>(kMarkWidth) + kMarkGap - textMargin(item));
+}
+
+// The face a cell is painted on, as the style fills it.
+QColor cellFace(const QStyleOptionViewItem &item)
+{
+    const QPalette::ColorGroup group = item.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
+    if (item.state & QStyle::State_Selected)
+        return item.palette.color(group, QPalette::Highlight);
+    if (item.backgroundBrush.style() != Qt::NoBrush)
+        return item.backgroundBrush.color();
+    const bool alternate = item.features & QStyleOptionViewItem::Alternate;
+    return item.palette.color(group, alternate ? QPalette::AlternateBase : QPalette::Base);
+}
+
+// Draws cells as usual, with a cell's mark (CellMarkRole) at its left edge. The text is laid out
+// as in a cell without a mark, so a mark never costs a value its digits: the mark takes the room
+// the value leaves free at its left (numbers stand at the right), and where a column is too narrow
+// for both, the value wins and the mark is left out (the cell's tooltip and accessible text still
+// say the change). A cell whose text the column cuts off shows the whole text as a tooltip,
+// unless the model gives the cell a tooltip of its own.
 class CellDelegate : public QStyledItemDelegate
 {
 public:
@@ -61,33 +105,30 @@ public:
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
+        QStyledItemDelegate::paint(painter, option, index);
         const auto mark = static_cast<CellMark>(index.data(CellMarkRole).toInt());
-        if (mark != CellMark::Up && mark != CellMark::Down) {
-            QStyledItemDelegate::paint(painter, option, index);
+        if (mark != CellMark::Up && mark != CellMark::Down)
             return;
-        }
         QStyleOptionViewItem item = option;
         initStyleOption(&item, index);
-        const QWidget *widget = option.widget;
-        QStyle *style = widget ? widget->style() : QApplication::style();
-        // The cell's face across its whole width, then its text beside the mark.
-        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &item, painter, widget);
-        QStyleOptionViewItem text = option;
-        text.rect.setLeft(option.rect.left() + kMarkRoom);
-        QStyledItemDelegate::paint(painter, text, index);
-
-        const bool selected = option.state & QStyle::State_Selected;
-        const QPalette::ColorGroup group = option.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
-        const QColor background = selected ? option.palette.color(group, QPalette::Highlight)
-                                           : item.backgroundBrush.style() != Qt::NoBrush
-                                                 ? item.backgroundBrush.color()
-                                                 : option.palette.color(group, QPalette::Base);
-        const QColor ink = option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text);
-        QRectF box(0.0, 0.0, kMarkWidth, kMarkHeight);
-        box.moveCenter(QPointF(option.rect.left() + kMarkRoom / 2.0, QRectF(option.rect).center().y()));
+        const QRectF box(option.rect.left() + kMarkInset, QRectF(option.rect).center().y() - kMarkHeight / 2.0,
+                         kMarkWidth, kMarkHeight);
+        if (box.right() + kMarkGap > textLeft(item))
+            return;
         // A mark must stand out from the cell's face as well as any other part of the grid does.
-        paintGlyph(*painter, box, mark == CellMark::Up ? Glyph::Up : Glyph::Down,
-                   readableInk(ink, background, kMarkContrast));
+        paintGlyph(*painter, box, mark == CellMark::Up ? Glyph::Up : Glyph::Down, cellMarkInk(mark, cellFace(item)));
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        const auto mark = static_cast<CellMark>(index.data(CellMarkRole).toInt());
+        if (mark == CellMark::Up || mark == CellMark::Down) {
+            QStyleOptionViewItem item = option;
+            initStyleOption(&item, index);
+            size.rwidth() += markRoom(item);
+        }
+        return size;
     }
 
     bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
@@ -108,13 +149,37 @@ private:
     // Measured as the style lays the text out: its text rectangle, less the margin on each side.
     static bool isCutOff(const QStyleOptionViewItem &item)
     {
-        const QWidget *widget = item.widget;
-        const QStyle *style = widget ? widget->style() : QApplication::style();
-        const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &item, widget);
-        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
-        return QFontMetricsF(item.font).horizontalAdvance(item.text) > textRect.width() - 2 * margin;
+        return QFontMetricsF(item.font).horizontalAdvance(item.text) > textArea(item).width();
+    }
+
+    // Where the text's first pixel stands: at its alignment within the text area, or at the area's
+    // left edge when it fills the area (cut off).
+    static double textLeft(const QStyleOptionViewItem &item)
+    {
+        const QRect area = textArea(item);
+        const double width = std::min<double>(QFontMetricsF(item.font).horizontalAdvance(item.text), area.width());
+        const Qt::Alignment horizontal =
+            QStyle::visualAlignment(item.direction, item.displayAlignment) & Qt::AlignHorizontal_Mask;
+        if (horizontal & Qt::AlignRight)
+            return area.right() + 1 - width;
+        if (horizontal & Qt::AlignHCenter)
+            return area.left() + (area.width() - width) / 2.0;
+        return area.left();
     }
 };
+
+} // namespace
+
+QColor cellMarkInk(CellMark mark, const QColor &face)
+{
+    // A green and a red of middle lightness: each needs only a short way to 3:1 on white, on a
+    // dark face and on a coloured highlight alike, and keeps its hue on the way.
+    static const QColor rise(0x1f, 0x9d, 0x55);
+    static const QColor fall(0xd9, 0x2d, 0x20);
+    return readableInk(mark == CellMark::Down ? fall : rise, face, kMarkContrast);
+}
+
+namespace {
 
 QAccessibleInterface *gridFactory(const QString &className, QObject *object)
 {
@@ -176,6 +241,18 @@ void DBGrid::setDataSource(DataSource *source)
         connect(source, &DataSource::cursorMoved, this, &DBGrid::showCursor);
         showCursor(source->currentRow());
     }
+}
+
+int DBGrid::markedColumnWidth(const QString &text) const
+{
+    QStyleOptionViewItem item;
+    initViewItemOption(&item);
+    item.features |= QStyleOptionViewItem::HasDisplay;
+    item.text = text;
+    item.displayAlignment = Qt::AlignRight | Qt::AlignVCenter;
+    const int contents = style()->sizeFromContents(QStyle::CT_ItemViewItem, &item, QSize(), this).width();
+    // The grid line takes a pixel of each column.
+    return contents + markRoom(item) + (showGrid() ? 1 : 0);
 }
 
 QString DBGrid::currentRowText() const

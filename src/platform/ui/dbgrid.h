@@ -10,11 +10,19 @@
 
 namespace platform::ui {
 
+/// The ink of a cell's mark (CellMarkRole) on a cell face of `face`: green for a rise, red for a
+/// fall, darkened or lightened just enough to stand out from the face by 3:1, so that the colour
+/// helps on light and dark palettes and on a highlighted row alike. The shape alone tells the two
+/// marks apart; the colour only adds to it.
+QColor cellMarkInk(CellMark mark, const QColor &face);
+
 /// A read-only data grid over a DataSource: a title row, a narrow indicator column marking the
 /// current row (the mark drawn in the palette's colours), whole-row selection that follows the
 /// table's current row both ways (a click or a key moves the table; a move of the table moves the
 /// highlight), user-resizable columns, lines between rows and columns. Ctrl+C copies the current
-/// row (currentRowText). A cell whose text is cut off shows it whole as a tooltip.
+/// row (currentRowText). A cell whose text is cut off shows it whole as a tooltip. A cell's mark
+/// (CellMarkRole) is drawn at its left edge in cellMarkInk, in the room its right-aligned value
+/// leaves free; a column too narrow for both shows the value whole and leaves the mark out.
 ///
 /// Keyboard: Tab and Shift+Tab move from cell to cell; Tab on the last cell and Shift+Tab on the
 /// first leave the grid for the next or previous control, as does either in an empty grid, and
@@ -37,6 +45,10 @@ public:
     /// that would run as a formula in a spreadsheet guarded, tabs and line breaks made blanks);
     /// empty when there is no current row.
     QString currentRowText() const;
+
+    /// The narrowest column that shows `text`, right-aligned, in full with a cell's mark
+    /// (CellMarkRole) beside it, as the grid lays such a cell out in its font and style.
+    int markedColumnWidth(const QString &text) const;
 
     /// What the rows are (which bulletin they belong to, say), for screen readers: the grid's
     /// accessible description and its table's caption. Each change is announced once.

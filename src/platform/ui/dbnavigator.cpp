@@ -186,6 +186,14 @@ DBNavigator::DBNavigator(QWidget *parent) : QWidget(parent)
     setFocusProxy(m_buttons[m_focused]);
 }
 
+void DBNavigator::setHints(const std::array<QString, ButtonCount> &hints)
+{
+    for (int i = 0; i < ButtonCount; ++i) {
+        m_buttons[i]->setToolTip(hints[i]);
+        m_buttons[i]->setAccessibleName(hints[i]);
+    }
+}
+
 void DBNavigator::setDataSource(DataSource *source)
 {
     if (m_source)

@@ -16,7 +16,7 @@ namespace platform::ui {
 
 /// A navigator bar over a DataSource: flat buttons first, prior, next, last and refresh, drawn as
 /// icons in the palette's button text colour (faint when disabled), each with a Turkish tooltip
-/// and accessible name. Moves are enabled by position (first and prior off at the first row, next
+/// and accessible name (the same hint; see setHints). Moves are enabled by position (first and prior off at the first row, next
 /// and last off at the last, all off when the table is empty or closed); refresh is enabled while
 /// the table is open and asks it to reload, its refusal going to the error display.
 /// The bar is one tab stop, a tool bar to screen readers: Tab into it gives the keyboard focus to
@@ -38,6 +38,10 @@ public:
     /// Works on `source`'s table (not owned; it must outlive the bar or be replaced first).
     void setDataSource(DataSource *source);
     DataSource *dataSource() const { return m_source; }
+
+    /// Names the buttons for what they move over (rows rather than records, say): each hint,
+    /// in Button order, is its button's tooltip and accessible name.
+    void setHints(const std::array<QString, ButtonCount> &hints);
 
     QToolButton *button(Button which) const { return m_buttons[which]; }
     /// Presses a button as a click does (nothing when it is disabled).

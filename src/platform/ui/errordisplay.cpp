@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPointer>
 
 #include "platform/core/exception.h"
 
@@ -39,8 +40,18 @@ void showError(const QString &message)
         sink(caption, text);
         return;
     }
-    QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok, QApplication::activeWindow());
+    QWidget *window = QApplication::activeWindow();
+    // Where the keys went before the box: the user goes on from there once it closes. Left to the
+    // window system, the focus may come back nowhere (no window active again) or elsewhere.
+    QPointer<QWidget> focus = QApplication::focusWidget();
+    if (!focus && window)
+        focus = window->focusWidget();
+    QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok, window);
     box.exec();
+    if (!focus || !focus->isVisible() || !focus->isEnabled() || QApplication::activeModalWidget() != nullptr)
+        return;
+    focus->activateWindow();
+    focus->setFocus(Qt::OtherFocusReason);
 }
 
 void showCurrentException() noexcept

@@ -15,7 +15,8 @@ namespace platform::ui {
 QString errorDisplayText(const QString &message);
 
 /// Shows a raised error to the user: a modal message box with the error icon, one OK button, the
-/// application's display name as caption and errorDisplayText(message) as text. While an
+/// application's display name as caption and errorDisplayText(message) as text; once it closes,
+/// the focus goes back to the widget that had it before (when that is still shown). While an
 /// ErrorSinkScope is alive, the sink receives caption and text instead and no box is opened.
 void showError(const QString &message);
 

@@ -37,9 +37,9 @@ protected:
     QPointer<QTableView> m_view;
 };
 
-// One cell of the model: its display text in full (the grid may show it cut off) as its name, the
-// note on it (Qt::AccessibleDescriptionRole) as its description, its place and
-// its selection.
+// One cell of the model: its accessible text (Qt::AccessibleTextRole: the value with a few words
+// of its note), or else its display text, in full (the grid may show it cut off) as its name, the
+// note on it (Qt::AccessibleDescriptionRole) as its description, its place and its selection.
 class GridCell : public GridPart, public QAccessibleTableCellInterface
 {
 public:
@@ -50,8 +50,10 @@ public:
     {
         if (!isValid())
             return {};
-        if (t == QAccessible::Name)
-            return m_index.data(Qt::DisplayRole).toString();
+        if (t == QAccessible::Name) {
+            const QVariant spoken = m_index.data(Qt::AccessibleTextRole);
+            return spoken.isValid() ? spoken.toString() : m_index.data(Qt::DisplayRole).toString();
+        }
         if (t == QAccessible::Description)
             return m_index.data(Qt::AccessibleDescriptionRole).toString();
         return {};

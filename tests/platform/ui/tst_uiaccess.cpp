@@ -6,6 +6,7 @@
 // navigator and the status label from the keyboard and through their accessible interfaces, and
 // the inks of glyphs and the link under light and dark palettes. Headless: what Qt's accessibility
 // API answers when asked; the events it sends need its AT-SPI bridge (tests/main).
+#include <utility>
 #include <vector>
 
 #include <QAccessible>
@@ -318,9 +319,10 @@ private slots:
         QTest::newRow("a faint text colour") << faint;
     }
     // A note gives its cell a mark drawn beside the text, in an ink that stands out from the cell's
-    // face (a selected row's too) by at least 3:1, up and down told apart by shape, not colour;
-    // its text is the cell's tooltip and accessible description, while the cell's text (its
-    // accessible name, and what is copied) stays the value. New rows drop the notes.
+    // face (a selected row's too) by at least 3:1, green for up and red for down, and told apart
+    // by shape as well; the cell's tooltip is its value with the note's text under it, its
+    // accessible name the value with the note's brief words, its accessible description the
+    // note's text, while what is copied stays the value. New rows drop the notes.
     void cellNotesMarkAndDescribeACell()
     {
         QFETCH(QPalette, palette);
@@ -329,17 +331,18 @@ private slots:
         QVERIFY(w.showActive());
         loadRows(w.table, threeRates);
         const QString up = u"Önceki bülten 25.09.2026: 0 — değişim +1"_qs;
-        w.source.setCellNotes({{0, 2, platform::ui::CellMark::Up, up},
-                               {1, 2, platform::ui::CellMark::Down, u"aşağı"_qs},
-                               {2, 2, platform::ui::CellMark::None, u"değişim yok"_qs},
-                               {7, 2, platform::ui::CellMark::Up, u"no such row"_qs}});
+        w.source.setCellNotes({{0, 2, platform::ui::CellMark::Up, up, u"yükseldi: +1"_qs},
+                               {1, 2, platform::ui::CellMark::Down, u"aşağı"_qs, {}},
+                               {2, 2, platform::ui::CellMark::None, u"değişim yok"_qs, {}},
+                               {7, 2, platform::ui::CellMark::Up, u"no such row"_qs, {}}});
         QCOMPARE(w.source.index(0, 2).data(platform::ui::CellMarkRole).toInt(), int(platform::ui::CellMark::Up));
         QVERIFY(!w.source.index(0, 1).data(platform::ui::CellMarkRole).isValid());
 
         QAccessibleInterface *grid = QAccessible::queryAccessibleInterface(w.grid);
         QAccessibleInterface *cell = grid->tableInterface()->cellAt(0, 2);
-        QCOMPARE(cell->text(QAccessible::Name), u"1"_qs);
+        QCOMPARE(cell->text(QAccessible::Name), u"1 — yükseldi: +1"_qs);
         QCOMPARE(cell->text(QAccessible::Description), up);
+        QCOMPARE(grid->tableInterface()->cellAt(1, 2)->text(QAccessible::Name), u"1"_qs); // no brief words
         QCOMPARE(grid->tableInterface()->cellAt(0, 1)->text(QAccessible::Description), QString());
         QCOMPARE(w.grid->currentRowText(), u"USD\tABD DOLARI\t1"_qs);
 
@@ -347,7 +350,7 @@ private slots:
         QHelpEvent help(QEvent::ToolTip, first.center(), w.grid->viewport()->mapToGlobal(first.center()));
         QApplication::sendEvent(w.grid->viewport(), &help);
         QTRY_VERIFY(QToolTip::isVisible());
-        QCOMPARE(QToolTip::text(), up);
+        QCOMPARE(QToolTip::text(), u"1\n"_qs + up);
         QToolTip::hideText();
 
         // The mark's room: the cell's left edge, inside the grid lines.
@@ -360,6 +363,21 @@ private slots:
             const double contrast = inkContrast(image, markArea(row));
             QVERIFY2(contrast >= 3.0, qPrintable(QStringLiteral("row %1: %2").arg(row).arg(contrast)));
         }
+        // The ink itself, where it covers whole pixels: the mark's most contrasting one.
+        const auto inkOf = [&](int row) {
+            const QRect area = markArea(row);
+            const QColor face(image.pixel(area.topLeft()));
+            QColor ink = face;
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x)
+                    if (contrastRatio(QColor(image.pixel(x, y)), face) > contrastRatio(ink, face))
+                        ink = QColor(image.pixel(x, y));
+            return ink;
+        };
+        const QColor green = inkOf(0);
+        const QColor red = inkOf(1);
+        QVERIFY2(green.green() > green.red() && green.green() > green.blue(), qPrintable(green.name()));
+        QVERIFY2(red.red() > red.green() && red.red() > red.blue(), qPrintable(red.name()));
         QCOMPARE(inkContrast(image, markArea(2)), 1.0); // no mark where nothing moved
         // Up is widest at its foot, down at its head.
         const auto inkRows = [&](int row) {
@@ -384,6 +402,45 @@ private slots:
         loadRows(w.table, threeRates);
         QVERIFY(!w.source.index(0, 2).data(Qt::ToolTipRole).isValid());
         QCOMPARE(grid->tableInterface()->cellAt(0, 2)->text(QAccessible::Description), QString());
+    }
+
+    void markInksStandOutInColour_data()
+    {
+        QTest::addColumn<QColor>("face");
+        const QPalette light = lightPalette();
+        const QPalette dark = darkPalette();
+        const struct
+        {
+            const char *palette;
+            const QPalette *colours;
+        } palettes[] = {{"light", &light}, {"dark", &dark}};
+        for (const auto &p : palettes) {
+            for (const auto &[role, name] : {std::pair{QPalette::Base, "cell"},
+                                             std::pair{QPalette::AlternateBase, "alternate cell"},
+                                             std::pair{QPalette::Highlight, "highlighted row"}}) {
+                for (const auto group : {QPalette::Active, QPalette::Inactive})
+                    QTest::addRow("%s, %s%s", p.palette, name, group == QPalette::Active ? "" : ", inactive")
+                        << p.colours->color(group, role);
+            }
+        }
+        // Faces that leave a green or a red no room as it is.
+        QTest::newRow("black") << QColor(Qt::black);
+        QTest::newRow("white") << QColor(Qt::white);
+        QTest::newRow("green highlight") << QColor(0x2e, 0x9d, 0x4f);
+        QTest::newRow("red highlight") << QColor(0xd0, 0x30, 0x28);
+        QTest::newRow("mid grey") << QColor(0x77, 0x77, 0x77);
+    }
+    // The marks' inks on each face the grid paints cells on, light and dark: 3:1 or more against
+    // it, a rise green and a fall red (their strongest channel), however far they had to move.
+    void markInksStandOutInColour()
+    {
+        QFETCH(QColor, face);
+        const QColor rise = platform::ui::cellMarkInk(platform::ui::CellMark::Up, face);
+        const QColor fall = platform::ui::cellMarkInk(platform::ui::CellMark::Down, face);
+        QVERIFY2(contrastRatio(rise, face) >= 3.0, qPrintable(rise.name()));
+        QVERIFY2(contrastRatio(fall, face) >= 3.0, qPrintable(fall.name()));
+        QVERIFY2(rise.green() > rise.red() && rise.green() > rise.blue(), qPrintable(rise.name()));
+        QVERIFY2(fall.red() > fall.green() && fall.red() > fall.blue(), qPrintable(fall.name()));
     }
 
     // The link takes the focus in tab order, shows it, opens on Enter or Space, and screen readers
