@@ -52,8 +52,18 @@ void TSelvoranForm::wireCommands()
     onCommand(this, m_commands->focusURL, [this] { focusURLBox(); });
     onCommand(this, m_commands->convert, [this] { openConverter(); });
     connect(DBGridKurlar, &QAbstractItemView::doubleClicked, this, [this] { guarded([this] { openHistory(); }); });
-    connect(&DSKurlar, &platform::ui::DataSource::stateChanged, this,
-            [this] { m_commands->setRowsAvailable(CDSKurlar.rowCount() > 0); });
+    connect(&DSKurlar, &platform::ui::DataSource::stateChanged, this, [this] {
+        m_commands->setRowsAvailable(CDSKurlar.rowCount() > 0);
+        // Checked when the current row's currency is one the notification names.
+        const int row = CDSKurlar.currentRow();
+        m_commands->notice->setChecked(row >= 0 && row < CDSKurlar.rowCount()
+                                       && noticeCurrencies().contains(CDSKurlar.displayText(row, DovizKodu)));
+    });
+    // Only the user's click changes the choice (triggered, not toggled: setChecked above is no choice).
+    connect(m_commands->notice, &QAction::triggered, this, [this](bool shown) {
+        if (const int row = CDSKurlar.currentRow(); row >= 0 && row < CDSKurlar.rowCount())
+            setNoticeCurrency(CDSKurlar.displayText(row, DovizKodu), shown);
+    });
     // The rows change after the bulletin they belong to is recorded: an open converter follows.
     connect(&DSKurlar, &QAbstractItemModel::modelReset, this, [this] {
         if (m_converter)

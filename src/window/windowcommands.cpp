@@ -53,6 +53,8 @@ WindowCommands::WindowCommands(QWidget *window, QLineEdit *urlBox, QAbstractItem
     focusURL = newCommand(window, QStringLiteral("Adres kutusuna git"), QKeySequence(Qt::CTRL | Qt::Key_L),
                           Qt::WindowShortcut, "FocusURL");
     focusURL->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_L), QKeySequence(Qt::Key_F6)});
+    notice = newCommand(grid, QStringLiteral("Bildirimde göster"), QKeySequence(), Qt::WidgetShortcut, "Notice");
+    notice->setCheckable(true);
     setRowsAvailable(false);
 
     grid->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -63,7 +65,7 @@ WindowCommands::WindowCommands(QWidget *window, QLineEdit *urlBox, QAbstractItem
 
 void WindowCommands::setRowsAvailable(bool available)
 {
-    for (QAction *action : {copyRow, copyAll, saveAs, convert, history})
+    for (QAction *action : {copyRow, copyAll, saveAs, convert, history, notice})
         action->setEnabled(available);
 }
 
@@ -83,6 +85,7 @@ QMenu *WindowCommands::openGridMenu(QPoint pos)
     menu->addSeparator();
     menu->addAction(history);
     menu->addAction(convert);
+    menu->addAction(notice);
     menu->addSeparator();
     menu->addActions({previousBulletin, nextBulletin, pickDate});
     // The request comes in the viewport's coordinates when it comes from the mouse.

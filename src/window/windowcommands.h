@@ -41,8 +41,11 @@ public:
     QAction *nextBulletin = nullptr;
     QAction *focusURL = nullptr;
     QAction *history = nullptr;
+    /// Whether the desktop's notification of a new bulletin names the current row's currency
+    /// (checkable, no shortcut).
+    QAction *notice = nullptr;
 
-    /// Enables the copy, save, convert and history commands while the table has rows.
+    /// Enables the copy, save, convert, history and notice commands while the table has rows.
     void setRowsAvailable(bool available);
     /// Disables the commands that start a fetch (the calendar, the bulletin steps) while one runs.
     void setFetching(bool fetching);

@@ -119,16 +119,34 @@ private slots:
         QCOMPARE(menu->objectName(), u"GridMenu"_qs);
         QCOMPARE(texts(*menu), (QStringList{u"Satırı kopyala\tCtrl+C"_qs, u"Tümünü kopyala\tCtrl+Shift+C"_qs, u"|"_qs,
                                             u"Farklı kaydet…\tCtrl+S"_qs, u"|"_qs, u"Geçmiş…\tCtrl+H"_qs,
-                                            u"Çevir…\tCtrl+K"_qs, u"|"_qs, u"Önceki bülten\tAlt+Left"_qs,
+                                            u"Çevir…\tCtrl+K"_qs, u"Bildirimde göster\t"_qs, u"|"_qs,
+                                            u"Önceki bülten\tAlt+Left"_qs,
                                             u"Sonraki bülten\tAlt+Right"_qs, u"Tarih seç…\tCtrl+D"_qs}));
         for (const QAction *action : menu->actions())
             QVERIFY(action->isSeparator() || action->isShortcutVisibleInContextMenu());
-        const QList<QAction *> steps = menu->actions().mid(8);
+        const QList<QAction *> steps = menu->actions().mid(9);
         QCOMPARE(steps, (QList<QAction *>{commands->previousBulletin, commands->nextBulletin, commands->pickDate}));
         for (const QAction *action : steps)
             QVERIFY(action->isEnabled());
         menu->close();
         QVERIFY(!QApplication::activePopupWidget());
+
+        // "Bildirimde göster" is checked on the currencies the notification names, and the user's
+        // click adds or drops the current row's.
+        QVERIFY(commands->notice->isChecked()); // USD
+        form->CDSKurlar.last();                 // JPY
+        QVERIFY(!commands->notice->isChecked());
+        commands->notice->trigger();
+        QCOMPARE(TSelvoranForm::noticeCurrencies(), (QStringList{u"USD"_qs, u"EUR"_qs, u"JPY"_qs}));
+        form->CDSKurlar.first();
+        QVERIFY(commands->notice->isChecked());
+        commands->notice->trigger();
+        QCOMPARE(TSelvoranForm::noticeCurrencies(), (QStringList{u"EUR"_qs, u"JPY"_qs}));
+        form->CDSKurlar.last();
+        commands->notice->trigger();
+        form->CDSKurlar.first();
+        commands->notice->trigger();
+        QCOMPARE(TSelvoranForm::noticeCurrencies(), (QStringList{u"EUR"_qs, u"USD"_qs}));
     }
 
     void rowCommandsFromTheURLBox_data()
