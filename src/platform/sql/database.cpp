@@ -4,6 +4,7 @@
 #include "platform/sql/database.h"
 
 #include <algorithm>
+#include <cstring>
 #include <thread>
 #include <utility>
 
@@ -47,6 +48,26 @@ Fault faultOf(int code)
     throw Failure(faultOf(effective), effective, text ? text : "", db ? sqlite3_system_errno(db) : 0);
 }
 
+// `path` as an SQLite URI ("file:" and the path, percent-encoded but for the letters, digits,
+// '/' and "-._~"), so that a name with '?', '#' or '%' in it still names the file.
+std::string uriOf(const std::string &path, const char *query)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9')
+            || (c != '\0' && std::strchr("/-._~", c) != nullptr)) {
+            uri += c;
+        } else {
+            uri += '%';
+            uri += kHex[byte >> 4];
+            uri += kHex[byte & 0x0F];
+        }
+    }
+    return uri + '?' + query;
+}
+
 } // namespace
 
 struct Database::Impl
@@ -84,20 +105,44 @@ struct Database::Impl
 
 Database::Database(const std::string &path, Open mode) : m_impl(std::make_unique<Impl>())
 {
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
-    if (mode == Open::ReadWriteCreate)
-        flags |= SQLITE_OPEN_CREATE;
+    int flags = SQLITE_OPEN_NOMUTEX;
+    std::string name = path;
+    switch (mode) {
+    case Open::ReadWrite:
+        flags |= SQLITE_OPEN_READWRITE;
+        break;
+    case Open::ReadWriteCreate:
+        flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+        break;
+    case Open::ReadOnly:
+        // Read-only through the URI as well as the flag: "mode=ro" holds whatever the flags.
+        flags |= SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
+        name = uriOf(path, "mode=ro");
+        break;
+    case Open::Immutable:
+        flags |= SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
+        name = uriOf(path, "mode=ro&immutable=1");
+        break;
+    }
     sqlite3 *db = nullptr;
-    const int result = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+    const int result = sqlite3_open_v2(name.c_str(), &db, flags, nullptr);
     m_impl->db.reset(db); // a connection is made even when opening fails, and must be closed
     if (result != SQLITE_OK)
         raise(db, result);
     sqlite3_extended_result_codes(db, 1);
+    // A file may come from anywhere: a view, a trigger, a default or a check it holds never runs a
+    // function with effects outside the statement (the setting touches no file).
+    exec("PRAGMA trusted_schema=OFF");
 }
 
 Database::~Database() = default;
 Database::Database(Database &&) noexcept = default;
 Database &Database::operator=(Database &&) noexcept = default;
+
+bool Database::readOnly() const noexcept
+{
+    return sqlite3_db_readonly(handle(), "main") == 1;
+}
 
 sqlite3 *Database::handle() const noexcept
 {
@@ -199,6 +244,22 @@ void Statement::reset() noexcept
 bool Statement::isNull(int column) const
 {
     return sqlite3_column_type(m_statement.get(), column) == SQLITE_NULL;
+}
+
+ValueType Statement::type(int column) const
+{
+    switch (sqlite3_column_type(m_statement.get(), column)) {
+    case SQLITE_INTEGER:
+        return ValueType::Integer;
+    case SQLITE_FLOAT:
+        return ValueType::Real;
+    case SQLITE_TEXT:
+        return ValueType::Text;
+    case SQLITE_BLOB:
+        return ValueType::Blob;
+    default:
+        return ValueType::Null;
+    }
 }
 
 std::int64_t Statement::int64(int column) const

@@ -64,10 +64,17 @@ public:
     {
         ReadWrite,       ///< the file must exist
         ReadWriteCreate, ///< an absent file is created (its folder must exist)
+        ReadOnly,        ///< the file must exist; nothing is written through the connection, while
+                         ///< other connections may write the file as usual
+        /// ReadOnly, for a file nothing can change while it is open (one on a read-only mount): no
+        /// locks are taken and no journal or WAL beside it is read or made.
+        Immutable,
     };
 
     /// Opens `path`. Raises Failure (CannotOpen for a missing file or folder, ReadOnly when it
     /// cannot be written). Opening reads nothing yet: a damaged file shows on the first statement.
+    /// Nothing a file's schema holds is trusted (PRAGMA trusted_schema=OFF): its views, triggers,
+    /// defaults and checks may call only the functions SQLite marks as harmless.
     Database(const std::string &path, Open mode);
     ~Database();
     Database(Database &&) noexcept;
@@ -90,12 +97,26 @@ public:
     int userVersion();
     void setUserVersion(int version);
 
+    /// Whether nothing can be written through the connection: opened read-only, or opened for
+    /// writing a file that SQLite could open only for reading.
+    bool readOnly() const noexcept;
+
     /// The connection, for the statements made on it.
     sqlite3 *handle() const noexcept;
 
 private:
     struct Impl;
     std::unique_ptr<Impl> m_impl;
+};
+
+/// The kind of value a result column holds in the current row (SQLite's storage class).
+enum class ValueType
+{
+    Null,
+    Integer,
+    Real,
+    Text,
+    Blob,
 };
 
 /// A prepared statement. Parameters are numbered from 1, result columns from 0.
@@ -119,6 +140,9 @@ public:
     void reset() noexcept;
 
     bool isNull(int column) const;
+    /// The kind of value the column holds; the accessors below convert any kind as SQLite does
+    /// (a text reads as the number it starts with, or 0).
+    ValueType type(int column) const;
     std::int64_t int64(int column) const;
     double real(int column) const;
     /// The column's bytes as text (zero bytes included); empty for NULL.

@@ -220,6 +220,31 @@ INSTANTIATE_TEST_SUITE_P(
                   Fault::CannotOpen}),
     [](const testing::TestParamInfo<FaultCase> &param) { return std::string(param.param.name); });
 
+// Opened for reading only, through a URI: a file whose name holds what a URI gives a meaning to
+// ('?', '#', '%', a blank, a letter outside ASCII) is still the file named. Every write is
+// refused, a missing file is not made, and, as on every connection, nothing in the schema is
+// trusted.
+TEST(SqlDatabase, OpensAFileOfAnyNameForReadingOnly)
+{
+    TempFolder folder;
+    const std::string path = folder.file("a?b#c%41 d \xC3\xA9.db");
+    makeDatabase(path);
+    for (Database::Open mode : {Database::Open::ReadOnly, Database::Open::Immutable}) {
+        Database db(path, mode);
+        EXPECT_TRUE(db.readOnly());
+        EXPECT_EQ(db.queryText("SELECT count(*) FROM t"), "400");
+        EXPECT_EQ(faultOf([&] { db.exec("INSERT INTO t(v) VALUES('x')"); }), std::optional<Fault>(Fault::ReadOnly));
+        EXPECT_EQ(db.queryText("PRAGMA trusted_schema"), "0");
+    }
+    Database writable(path, Database::Open::ReadWrite);
+    EXPECT_FALSE(writable.readOnly());
+    EXPECT_EQ(writable.queryText("PRAGMA trusted_schema"), "0");
+
+    const std::string absent = folder.file("absent.db");
+    EXPECT_EQ(faultOf([&] { Database db(absent, Database::Open::ReadOnly); }), std::optional<Fault>(Fault::CannotOpen));
+    EXPECT_FALSE(fs::exists(absent));
+}
+
 TEST(SqlDatabase, WaitsForAnotherWritersLockAsLongAsAllowed)
 {
     TempFolder folder;
