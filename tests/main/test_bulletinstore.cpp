@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <iterator>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -22,6 +24,7 @@
 
 #include "bulletins/bulletinkeeper.h"
 #include "bulletins/bulletinstore.h"
+#include "bulletins/keptrates.h"
 #include "bulletins/legacycache.h"
 #include "rates/ratereader.h"
 #include "platform/sql/database.h"
@@ -53,15 +56,20 @@ RatesDocument fixtureRates()
 }
 
 // A bulletin of `day` whose USD rate is `usd`, with the cells a store could spoil: a null unit,
-// a negative zero, Turkish letters, a name with a zero byte.
+// a negative zero, the smallest and the highest rate read back, Turkish letters, a name of the
+// longest length read back whose last character takes two bytes.
 RatesDocument ratesOf(QDate day, double usd = 48.9008)
 {
     RatesDocument rates;
     rates.bulletin = {day.toString(u"dd.MM.yyyy").toStdString(), day.toString(u"yyyy/MMdd").toStdString()};
     rates.rows.push_back({Value(std::string("USD")), Value(std::int32_t{1}), Value(std::string("ABD DOLARI")),
                           Value(usd), Value(usd + 0.1), Value(), Value(-0.0)});
-    rates.rows.push_back({Value(std::string("JPY")), Value(), Value(std::string("JAPON YEN\xC4\xB0\0x", 14)),
-                          Value(30.5), Value(1e-300), Value(0.0), Value(2147483647.5)});
+    std::string longName(99, 'Y');
+    longName += "\xC4\xB0";
+    rates.rows.push_back({Value(std::string("JPY")), Value(), Value(std::string("JAPON YEN\xC4\xB0")), Value(30.5),
+                          Value(1e-300), Value(0.0), Value(1e9)});
+    rates.rows.push_back({Value(std::string("XYZ")), Value(std::int32_t{100}), Value(longName), Value(), Value(),
+                          Value(), Value()});
     return rates;
 }
 
@@ -153,9 +161,11 @@ TEST_F(BulletinStoreTest, UpdateForgetsDaysWithoutABulletinThatNoLaterBulletinBa
         ASSERT_TRUE(made.store(kDay, ratesOf(kDay), kToday));
     }
     {
+        // The store as version 1 left it: without the settings that came later.
         platform::sql::Database db(QFile::encodeName(path()).toStdString(), platform::sql::Database::Open::ReadWrite);
         for (QDate day : {kDay.addDays(-3), kDay.addDays(-15), kDay.addDays(-16), kDay.addDays(-400), kDay.addDays(2)})
             db.exec("INSERT INTO no_bulletin(day) VALUES(" + std::to_string(day.toJulianDay()) + ")");
+        db.exec("DROP TABLE setting");
         db.setUserVersion(1);
         db.exec("PRAGMA wal_checkpoint(TRUNCATE)");
     }
@@ -167,6 +177,8 @@ TEST_F(BulletinStoreTest, UpdateForgetsDaysWithoutABulletinThatNoLaterBulletinBa
     EXPECT_EQ(store.dayKept(kDay.addDays(-400)), DayKept::Unknown);
     EXPECT_EQ(store.dayKept(kDay.addDays(2)), DayKept::Unknown);
     EXPECT_EQ(store.dayKept(kDay), DayKept::Bulletin);
+    platform::sql::Database db(QFile::encodeName(path()).toStdString(), platform::sql::Database::Open::ReadOnly);
+    EXPECT_EQ(db.userVersion(), BulletinStore::kSchemaVersion);
 }
 
 TEST_F(BulletinStoreTest, KeepsOnlyABulletinUnderItsOwnDayAndNeverAFutureOne)
@@ -291,11 +303,20 @@ TEST_F(BulletinStoreTest, TakesInTheOldCacheFilesThenRemovesThem)
     if (testsupport::PermissionsBind permissions; permissions.applied()) {
         // Files that cannot be removed are taken in, stay, and are said to stay.
         ASSERT_TRUE(QFile::setPermissions(legacy(), QFile::ReadOwner | QFile::ExeOwner));
-        BulletinStore elsewhere(m_root.filePath(QStringLiteral("elsewhere.sqlite")), legacy());
+        const QString elsewherePath = m_root.filePath(QStringLiteral("elsewhere.sqlite"));
+        {
+            BulletinStore elsewhere(elsewherePath, legacy());
+            EXPECT_EQ(elsewhere.dates(), std::vector<QDate>{kDay});
+            EXPECT_EQ(elsewhere.problem(),
+                      QStringLiteral("Eski önbellek dosyaları silinemedi: %1").arg(QDir::toNativeSeparators(legacy())));
+            ASSERT_TRUE(elsewhere.remove(kDay));
+        }
+        // Once: the store remembers having taken them in, so the next start neither reads them
+        // again (the day let go stays gone) nor says again that they stay.
+        BulletinStore again(elsewherePath, legacy());
         QFile::setPermissions(legacy(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        EXPECT_EQ(elsewhere.dates(), std::vector<QDate>{kDay});
-        EXPECT_EQ(elsewhere.problem(),
-                  QStringLiteral("Eski önbellek dosyaları silinemedi: %1").arg(QDir::toNativeSeparators(legacy())));
+        EXPECT_EQ(again.problem(), QString());
+        EXPECT_TRUE(again.dates().empty());
         EXPECT_EQ(LegacyCache(legacy()).dates().size(), 6U);
     }
 
@@ -400,10 +421,9 @@ INSTANTIATE_TEST_SUITE_P(
                       QFile::setPermissions(path, QFile::ReadOwner);
                       QFile::setPermissions(QFileInfo(path).absolutePath(), QFile::ReadOwner | QFile::ExeOwner);
                   },
-                  QStringLiteral("Bülten deposuna yazılamıyor: %1"), false},
+                  QStringLiteral("Bülten deposuna yazılamıyor: %1"), true},
         FaultCase{"Locked", makeStore,
-                  QStringLiteral("Bülten deposu başka bir Selvoran penceresinde kilitli kaldı; bültenler kaydedilemedi."),
-                  true},
+                  QStringLiteral("Bülten deposu başka bir program tarafından kilitli; bültenler kaydedilemedi."), true},
         FaultCase{"NewerSchema",
                   [](const QString &path) {
                       makeStore(path);
@@ -414,6 +434,238 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   QStringLiteral("Bülten deposu Selvoran'ın daha yeni bir sürümünden: %1"), false}),
     [](const testing::TestParamInfo<FaultCase> &param) { return std::string(param.param.name); });
+
+// Runs `sql` on the store at `path` as another program would, its WAL folded into the file.
+void plant(const QString &path, const std::string &sql)
+{
+    platform::sql::Database db(QFile::encodeName(path).toStdString(), platform::sql::Database::Open::ReadWrite);
+    db.exec(sql);
+    db.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+}
+
+// Everything in `folder`: names and bytes.
+QStringList folderContents(const QString &folder)
+{
+    QStringList contents;
+    for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name))
+        contents << name + u'=' + QString::fromLatin1(readFile(QDir(folder).filePath(name)).toHex());
+    return contents;
+}
+
+// A store whose schema holds what the program never made is damaged whatever else it holds: it
+// answers nothing, keeps nothing, and its opening changes nothing in it (no new schema, no
+// journal switch, nothing left beside it).
+TEST_F(BulletinStoreTest, AStoreHoldingWhatTheProgramDidNotMakeIsDamagedAndLeftAsItIs)
+{
+    struct Case
+    {
+        const char *name;
+        const char *sql;
+    };
+    const Case cases[] = {
+        {"a trigger", "CREATE TRIGGER watch AFTER INSERT ON rate BEGIN DELETE FROM bulletin; END"},
+        {"a view", "CREATE VIEW everything AS SELECT * FROM rate"},
+        {"an unknown table", "CREATE TABLE notes(text)"},
+        {"an unknown index", "CREATE INDEX rate_by_name ON rate(name)"},
+        {"a known table made another way",
+         "DROP TABLE no_bulletin; CREATE TABLE no_bulletin(day INTEGER PRIMARY KEY, seen DEFAULT (random()))"},
+        {"another program's database at version 0",
+         "DROP TABLE rate; DROP TABLE bulletin; DROP TABLE no_bulletin; DROP TABLE setting;"
+         " PRAGMA user_version = 0; CREATE TABLE bulletin(x)"},
+        {"a version below 0", "PRAGMA user_version = -1"},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString store = m_root.filePath(QStringLiteral("planted-%1/bulletins.sqlite").arg(n++));
+        makeStore(store);
+        plant(store, c.sql);
+        const QStringList before = folderContents(QFileInfo(store).absolutePath());
+
+        QStringList said;
+        {
+            BulletinKeeper keeper(store, QString(), [&](const QString &problem) { said << problem; });
+            const std::unique_ptr<BulletinStore> opened = keeper.openStore();
+            EXPECT_FALSE(opened->usable());
+            EXPECT_FALSE(opened->load(kDay.addDays(-1)));
+            EXPECT_TRUE(opened->dates().empty());
+            EXPECT_TRUE(opened->history("USD", kDay.addDays(-10), kDay).empty());
+            keeper.keep(kDay, ratesOf(kDay));
+            keeper.keepNoBulletin(kDay.addDays(-10));
+            keeper.waitUntilWritten();
+            keeper.silence();
+        }
+        EXPECT_EQ(said, QStringList{QStringLiteral("Bülten deposu bozuk, kullanılamıyor: %1")
+                                        .arg(QDir::toNativeSeparators(store))});
+        EXPECT_EQ(folderContents(QFileInfo(store).absolutePath()), before);
+    }
+}
+
+// What a store written by something else may hold, read back as only what the program could have
+// kept: a bulletin is served under its own day only, with its rates; a rate without its
+// bulletin's row is no history; a value the bank never quotes is missing, never 0; a text shows
+// as the rows show the bank's.
+TEST_F(BulletinStoreTest, ReadsBackOnlyWhatCouldHaveBeenKept)
+{
+    const QDate withValues(2025, 12, 3); // a bulletin planted row by row, one case a row
+    const QDate alone(2025, 12, 4);      // a bulletin row without rates
+    const QDate good(2025, 12, 5);
+    const QDate otherTarih(2025, 12, 7); // its Tarih names 07.12.2099
+    const QDate orphan(2025, 12, 8);     // rates without a bulletin row
+    {
+        BulletinStore made(path());
+        ASSERT_TRUE(made.store(good, ratesOf(good), kToday));
+    }
+    const auto day = [](QDate d) { return std::to_string(d.toJulianDay()); };
+    const std::string copyRates = "INSERT INTO rate SELECT %1, position, code, unit, name, forex_buying, forex_selling,"
+                                  " banknote_buying, banknote_selling FROM rate WHERE day = " + day(good) + ";";
+    const auto copyTo = [&](QDate d) { return QString::fromStdString(copyRates).arg(d.toJulianDay()).toStdString(); };
+    std::string sql = "INSERT INTO bulletin VALUES(" + day(otherTarih) + ", '07.12.2099', '2099/1');"
+                      + copyTo(otherTarih) + copyTo(orphan) + "INSERT INTO bulletin VALUES(" + day(alone)
+                      + ", '04.12.2025', '2025/232');" + "INSERT INTO bulletin VALUES(" + day(withValues)
+                      + ", '03.12.2025', '2025/' || char(27) || '[31m' || char(8238) || '231');";
+
+    struct Case
+    {
+        RateColumn column;
+        std::string literal; // as SQL writes it
+        Value expected;
+    };
+    std::string longName = "'";
+    for (int i = 0; i < 99; ++i)
+        longName += "\xC5\x9E"; // Ş
+    longName += "\xC4\x9E\xC3\x9C'"; // ĞÜ
+    const Case cases[] = {
+        // Rates: only a number a currency may have. SQLite keeps no NaN (it binds one as null):
+        // a planted one is a text.
+        {DovizAlis, "48.9008", Value(48.9008)},
+        {DovizAlis, "0.0", Value(0.0)},
+        {DovizAlis, "7", Value(7.0)},
+        {DovizAlis, "1000000000.0", Value(1e9)},
+        {DovizAlis, "1000000000.5", Value()},
+        {DovizSatis, "9e999", Value()},
+        {DovizSatis, "-9e999", Value()},
+        {EfektifAlis, "-0.5", Value()},
+        {EfektifAlis, "'NaN'", Value()},
+        {EfektifSatis, "'48.9008'", Value()},
+        {EfektifSatis, "X'3438'", Value()},
+        {EfektifSatis, "NULL", Value()},
+        // Units: whole numbers within 32 bits.
+        {Birim, "100", Value(std::int32_t{100})},
+        {Birim, "1.5", Value()},
+        {Birim, "'1'", Value()},
+        {Birim, "4294967296", Value()},
+        // Texts: whole characters, no controls, no direction marks, cut to the column's size.
+        {DovizCinsi, "'ABD' || char(10) || char(13) || char(9) || ' DOLARI' || char(127) || char(133)",
+         Value(std::string("ABD DOLARI"))},
+        {DovizCinsi, "char(8238) || 'RALOD' || char(8294) || 'X' || char(8297) || char(8207) || char(1564)",
+         Value(std::string("RALODX"))},
+        {DovizCinsi, "X'4B4FDE55'", Value(std::string("KO\xC5\x9EU"))}, // Windows-1254, as the reader takes it
+        {DovizCinsi, longName, Value(std::string(longName.substr(1, 99 * 2)) + "\xC4\x9E")},
+        {DovizKodu, "'U' || char(0) || 'S' || char(27) || 'D'", Value(std::string("USD"))},
+        {DovizKodu, "'ABCDEFGHIJKL'", Value(std::string("ABCDEFGHIJ"))},
+    };
+    int position = 0;
+    for (const Case &c : cases) {
+        const std::string code = c.column == DovizKodu ? c.literal : "'C" + std::to_string(position) + "'";
+        std::string columns = "day, position, code";
+        std::string values = day(withValues) + ", " + std::to_string(position++) + ", " + code;
+        if (c.column != DovizKodu) {
+            static constexpr const char *kNames[] = {"code", "unit", "name", "forex_buying", "forex_selling",
+                                                     "banknote_buying", "banknote_selling"};
+            columns += std::string(", ") + kNames[c.column];
+            values += ", " + c.literal;
+        }
+        sql += "INSERT INTO rate(" + columns + ") VALUES(" + values + ");";
+    }
+    plant(path(), sql);
+
+    BulletinStore store(path());
+    ASSERT_TRUE(store.usable()) << store.problem().toStdString();
+    EXPECT_EQ(store.dates(), std::vector<QDate>({good, withValues}));
+    EXPECT_EQ(store.newestDay(), good);
+    EXPECT_FALSE(store.oldestDay(good.addDays(1), orphan).isValid());
+    const std::optional<KeptRates> newest = newestKeptRates(store, kToday);
+    ASSERT_TRUE(newest);
+    EXPECT_EQ(newest->day, good);
+    EXPECT_FALSE(keptRates(store, otherTarih, kToday));
+    EXPECT_FALSE(nearestKeptRates(store, otherTarih.addDays(-1), WalkDirection::Forward, kToday));
+    EXPECT_FALSE(store.load(alone));
+    // Days that may not be served are unknown, so that they are asked again.
+    EXPECT_EQ(store.daysKept(withValues, orphan),
+              std::vector<DayKept>({DayKept::Bulletin, DayKept::Unknown, DayKept::Bulletin, DayKept::Unknown,
+                                    DayKept::Unknown, DayKept::Unknown}));
+    const std::vector<CurrencyDay> usd = store.history("USD", withValues, orphan);
+    ASSERT_EQ(usd.size(), 1U);
+    EXPECT_EQ(usd.front().day, good);
+
+    const std::optional<RatesDocument> planted = store.load(withValues);
+    ASSERT_TRUE(planted);
+    EXPECT_EQ(planted->bulletin.bultenNo, "2025/[31m231");
+    ASSERT_EQ(planted->rows.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case &c = cases[i];
+        EXPECT_TRUE(sameValue(planted->rows[i][c.column], c.expected)) << i << ": " << c.literal;
+        const std::size_t kind = rateKindIndex(c.column);
+        if (kind < kRateKinds.size()) { // the history reads rates by the same rules
+            const std::vector<CurrencyDay> days = store.history("C" + std::to_string(i), withValues, withValues);
+            ASSERT_EQ(days.size(), 1U) << i;
+            EXPECT_TRUE(sameValue(days.front().rates[kind], c.expected)) << i << ": " << c.literal;
+        }
+    }
+    EXPECT_EQ(store.problem(), QString());
+}
+
+// A store the user cannot write, root included (its rights bound): a read-only file in a
+// read-only folder. Its days are served; every write is refused, the window told once; the old
+// cache files wait for a store that can take them in; nothing in the folder changes.
+TEST_F(BulletinStoreTest, AReadOnlyStoreServesItsDaysAndRefusesWritesInOneLine)
+{
+    makeStore(path());
+    ASSERT_TRUE(QDir().mkpath(legacy()));
+    ASSERT_TRUE(writeFile(QDir(legacy()).filePath(QStringLiteral("2026-09-28.xml")),
+                          QByteArray::fromStdString(testsupport::readFixture("today.xml"))));
+    const QString folder = QFileInfo(path()).absolutePath();
+    ASSERT_TRUE(QFile::setPermissions(path(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
+                                                  | QFile::ReadOther | QFile::ExeOther));
+    const QStringList before = folderContents(folder);
+    {
+        testsupport::PermissionsBind permissions;
+        ASSERT_TRUE(permissions.applied() || geteuid() != 0);
+        {
+            BulletinStore store(path(), legacy());
+            EXPECT_TRUE(store.usable());
+            EXPECT_TRUE(store.readOnly());
+            EXPECT_EQ(store.problem(), QString());
+            EXPECT_EQ(store.dates(), std::vector<QDate>({kDay.addDays(-1), kDay.addDays(-2)}));
+            const std::optional<RatesDocument> kept = store.load(kDay.addDays(-1));
+            ASSERT_TRUE(kept);
+            expectSameRates(*kept, ratesOf(kDay.addDays(-1)));
+            EXPECT_TRUE(keptRates(store, kDay.addDays(-2), kToday));
+            EXPECT_EQ(store.history("USD", kDay.addDays(-10), kDay).size(), 2U);
+
+            EXPECT_FALSE(store.store(kDay, ratesOf(kDay), kToday));
+            EXPECT_EQ(store.problem(),
+                      QStringLiteral("Bülten deposuna yazılamıyor: %1").arg(QDir::toNativeSeparators(path())));
+            EXPECT_FALSE(store.recordNoBulletin(kDay.addDays(-10), kToday));
+            EXPECT_FALSE(store.load(kDay));
+            EXPECT_TRUE(store.load(kDay.addDays(-1)));
+        }
+        QStringList said;
+        BulletinKeeper keeper(path(), legacy(), [&](const QString &problem) { said << problem; });
+        for (int i = 0; i < 3; ++i) {
+            keeper.keep(kDay, ratesOf(kDay));
+            keeper.keepNoBulletin(kDay.addDays(-10 - i));
+            keeper.waitUntilWritten();
+        }
+        keeper.silence();
+        EXPECT_EQ(said, QStringList{QStringLiteral("Bülten deposuna yazılamıyor: %1").arg(QDir::toNativeSeparators(path()))});
+    }
+    EXPECT_EQ(folderContents(folder), before);
+    EXPECT_EQ(LegacyCache(legacy()).dates(), std::vector<QDate>{kDay});
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
 
 // Windows and their runs open the store at the same moments, the first time included (the file,
 // its journal mode and its schema are made then): every one of them gets a store to use.
@@ -471,7 +723,7 @@ TEST_F(BulletinStoreTest, AWaitGivenUpIsNoProblemToSay)
     stop.join();
     EXPECT_EQ(said, QStringList());
     keeper.openStore();
-    EXPECT_EQ(said, QStringList{QStringLiteral("Bülten deposu başka bir Selvoran penceresinde kilitli kaldı; "
+    EXPECT_EQ(said, QStringList{QStringLiteral("Bülten deposu başka bir program tarafından kilitli; "
                                                "bültenler kaydedilemedi.")});
     keeper.silence();
 }

@@ -3,9 +3,9 @@
 
 // The store of kept bulletins as the window meets it, headless, against a loopback https archive
 // (the bank's stand-in): a day read back from the store is the day fetched, to the last letter of
-// the grid, the bulletin label, the copy and the CSV; and a store that is damaged, locked by
-// another process or unwritable never keeps the rows from showing, and is told of in one line,
-// once.
+// the grid, the bulletin label, the copy and the CSV; a store the user cannot write still serves
+// its days; and a store that is damaged, locked by another process or unwritable never keeps the
+// rows from showing, and is told of in one line, once.
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -16,8 +16,10 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QtTest>
 
@@ -136,6 +138,62 @@ private slots:
         QCOMPARE(m_shown.texts(), QStringList{u"Bağlantı sırasında hata oluştu!"_qs});
     }
 
+    // A store the user cannot write (a read-only file in a read-only folder; root's rights bound
+    // too) serves the days it holds without a request. What is fetched is shown and not kept:
+    // asked again the next time, and the bulletin line says once that the store cannot be
+    // written, never a box.
+    void aReadOnlyStoreServesItsDays()
+    {
+        const QDate monday(2026, 9, 21);
+        const QDate tuesday(2026, 9, 22);
+        serve(monday);
+        serve(tuesday);
+        Seen fetched;
+        {
+            auto form = archiveForm();
+            fetch(*form, monday);
+            fetched = seen(*form);
+            QCOMPARE(fetched.rows.size(), 21);
+            form->keeper()->waitUntilWritten();
+        }
+        {
+            platform::sql::Database db(QFile::encodeName(storePath()).toStdString(),
+                                       platform::sql::Database::Open::ReadWrite);
+            db.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+        }
+        const QString folder = QFileInfo(storePath()).absolutePath();
+        QVERIFY(QFile::setPermissions(storePath(), QFile::ReadOwner));
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+        const auto restore = qScopeGuard(
+            [&] { QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); });
+        testsupport::PermissionsBind permissions; // binds the threads to come too
+        QVERIFY(permissions.applied() || geteuid() != 0);
+        const std::size_t asked = m_archive->requests().size();
+
+        auto form = archiveForm();
+        fetch(*form, monday);
+        QCOMPARE(m_archive->requests().size(), asked);
+        QVERIFY(seen(*form) == fetched);
+
+        const QString line = u"Bülten deposuna yazılamıyor: %1"_qs.arg(QDir::toNativeSeparators(storePath()));
+        QStringList said; // what the bulletin line said, in order
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&] {
+            if (said.isEmpty() || said.last() != form->LabelBulletin->text())
+                said << form->LabelBulletin->text();
+        });
+        watch.start(1);
+        fetch(*form, tuesday);
+        QCOMPARE(form->CDSKurlar.rowCount(), 21);
+        QTRY_COMPARE_WITH_TIMEOUT(form->LabelBulletin->toolTip(), line, 15000);
+        fetch(*form, tuesday);
+        form->keeper()->waitUntilWritten();
+        QTest::qWait(50);
+        QCOMPARE(m_archive->requests().size(), asked + 2);
+        QCOMPARE(said.count(line), 1);
+        QCOMPARE(m_shown.texts(), QStringList());
+    }
+
     // The store's troubles: the rows come all the same, and one line says what is wrong, once
     // for the window however many fetches meet it.
     void troubleNeverStopsTheRows_data()
@@ -146,7 +204,8 @@ private slots:
         QTest::newRow("a file of garbage") << u"garbage"_qs << u"Bülten deposu bozuk, kullanılamıyor: %1"_qs;
         QTest::newRow("a read-only folder") << u"read-only"_qs << u"Bülten deposuna yazılamıyor: %1"_qs;
         QTest::newRow("another process holds the lock")
-            << u"locked"_qs << u"Bülten deposu başka bir Selvoran penceresinde kilitli kaldı; bültenler kaydedilemedi."_qs;
+            << u"locked"_qs << u"Bülten deposu başka bir program tarafından kilitli; bültenler kaydedilemedi."_qs;
+        QTest::newRow("a trigger planted in it") << u"trigger"_qs << u"Bülten deposu bozuk, kullanılamıyor: %1"_qs;
     }
     void troubleNeverStopsTheRows()
     {
@@ -182,6 +241,11 @@ private slots:
             QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
             permissions.emplace();
             QVERIFY(permissions->applied() || geteuid() != 0);
+        } else if (trouble == u"trigger") {
+            platform::sql::Database db(QFile::encodeName(storePath()).toStdString(),
+                                       platform::sql::Database::Open::ReadWrite);
+            db.exec("CREATE TRIGGER watch AFTER INSERT ON rate BEGIN DELETE FROM bulletin; END");
+            db.exec("PRAGMA wal_checkpoint(TRUNCATE)");
         } else {
             locker.emplace(std::vector<std::string>{SELVORAN_STORELOCKER, QFile::encodeName(storePath()).toStdString()});
             QVERIFY(locker->started());
