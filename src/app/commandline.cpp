@@ -148,8 +148,10 @@ QString helpText(const QString &program)
                                   "\n"
                                   "Argüman:\n"
                                   "  URL|TARİH  Açılışta getirilecek adres ya da gün (GG.AA.YYYY, G.A.YYYY,\n"
-                                  "             GG.AA.YY, GG/AA/YYYY, GG-AA-YYYY, YYYY-AA-GG, \"bugün\" veya\n"
-                                  "             \"dün\"; o gün bülten yoksa ondan önceki bülten).\n"
+                                  "             GG.AA.YY, GG/AA/YYYY, GG-AA-YYYY, YYYY-AA-GG, GG.AA, GG/AA,\n"
+                                  "             \"11 Aralık 2026\", \"11 Aralık\", \"bugün\", \"dün\" ya da haftanın\n"
+                                  "             bir günü, \"cuma\" (en son cuma); o gün bülten yoksa ondan\n"
+                                  "             önceki bülten).\n"
                                   "             Verilmezse günün kurları getirilir.\n"
                                   "\n"
                                   "Seçenekler:\n")

@@ -14,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QDateTime>
 #include <QEventLoop>
 #include <QScopeGuard>
 
@@ -142,10 +143,8 @@ int fetchAndPrint(const CommandLine &line, const QString &program)
         shown = ShownBulletin{rates.bulletin, {}, true};
         complain(program, QStringLiteral("%1 %2").arg(QString::fromUtf8(failure->message), bulletinText(shown)));
     } else {
+        shown = shownAsked(outcome, walk, QDateTime::currentDateTimeUtc());
         rates = std::move(*outcome.rates);
-        shown = ShownBulletin{rates.bulletin, {}, false};
-        if (walk && outcome.foundDay != walk->from)
-            shown.askedDay = walk->from;
     }
     if (rates.rows.empty())
         throw platform::Exception("Belgede hiç kur yok!");

@@ -187,6 +187,8 @@ void FetchRun::fetchWalk(Outcome &outcome)
         if (store && !m_storeGivenUp)
             m_settings.keeper->report(store->problem());
     });
+    bool fromHasNone = false;
+    const auto tellFrom = qScopeGuard([&] { outcome.fromHasNone = fromHasNone; });
     NoBulletinEvidence evidence;
     const auto recordEvidence = qScopeGuard([&] {
         if (m_settings.keeper)
@@ -209,8 +211,10 @@ void FetchRun::fetchWalk(Outcome &outcome)
                 outcome.fromCache = true;
                 return;
             }
-            if (store->dayKept(day) == DayKept::NoBulletin)
+            if (store->dayKept(day) == DayKept::NoBulletin) {
+                fromHasNone = fromHasNone || day == m_walk->from;
                 continue;
+            }
         }
         if (m_walk->keptOnly)
             break;
@@ -225,6 +229,7 @@ void FetchRun::fetchWalk(Outcome &outcome)
             return;
         case DayOutcome::NoBulletin:
             evidence.notFound(day);
+            fromHasNone = fromHasNone || day == m_walk->from;
             break;
         }
     }

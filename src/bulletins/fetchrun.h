@@ -83,6 +83,10 @@ public:
         QDate foundDay;
         /// A dated run answered by a kept bulletin, without an exchange.
         bool fromCache = false;
+        /// A dated run: the store records, or the bank's archive answered in this run, that the
+        /// walk's first day (DayWalk::from) has no bulletin. An answer of the archive's may only
+        /// mean "not yet" for a day not over.
+        bool fromHasNone = false;
         /// A dated run none of whose days had a bulletin (nothingFoundMessage says so).
         bool nothingFound = false;
         /// For a run that failed on the connection, or whose page from the bank's address did not

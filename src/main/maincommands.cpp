@@ -119,7 +119,7 @@ void TSelvoranForm::pickDate()
     if (fetchUnderWay() || QApplication::activeModalWidget() != nullptr)
         return;
     // The calendar opens on the day in the box, else on the bulletin shown, else on today.
-    const QDate today = QDate::currentDate();
+    const QDate today = this->today();
     QDate selected = parseDateEntry(urlFromBox(EditURL->text()), today).date;
     if (!selected.isValid())
         selected = bulletinDate(shown().bulletin.tarih).value_or(today);
@@ -140,7 +140,7 @@ void TSelvoranForm::stepBulletin(WalkDirection direction)
         QApplication::beep();
         return;
     }
-    const QDate today = QDate::currentDate();
+    const QDate today = this->today();
     const DayWalk walk{shownDay->addDays(direction == WalkDirection::Back ? -1 : 1), direction, today, m_archiveBase};
     if (walkDays(walk).empty()) {
         const DateEntry refusal = checkBulletinDay(walk.from, today);

@@ -166,7 +166,7 @@ void TSelvoranForm::ButtonFetchClick(QObject *)
     // button while the box holds the window's input).
     if (fetchUnderWay() || QApplication::activeModalWidget() != nullptr)
         return;
-    const QDate today = QDate::currentDate();
+    const QDate today = this->today();
     const FetchEntry entry = readFetchEntry(EditURL->text(), today);
     if (entry.day) {
         startRun(runFor(entry, today, fetchSettings(true)), RunKind::Asked,
@@ -256,7 +256,7 @@ void TSelvoranForm::showNewestKept()
         || !QFileInfo::exists(m_keeper->path()))
         return;
     BulletinStore store(m_keeper->path());
-    const QDate today = QDate::currentDate();
+    const QDate today = this->today();
     const std::optional<KeptRates> kept = newestKeptRates(store, today);
     m_keeper->report(store.problem());
     if (!kept)
@@ -307,7 +307,7 @@ void TSelvoranForm::LoaderTimerTimer(QObject *)
     }
     // The URL the start-up fetch asks for is the newest bulletin's, which the window keeps current.
     const QString start = urlFromBox(EditURL->text());
-    if (parseDateEntry(start, QDate::currentDate()).kind == DateEntryKind::NotADate)
+    if (parseDateEntry(start, today()).kind == DateEntryKind::NotADate)
         m_fetch->setStartURL(start);
     ButtonFetchClick(LoaderTimer);
 }

@@ -162,7 +162,9 @@ public:
     /// Puts the focus in the URL box with its text selected (Ctrl+L, F6).
     void focusURLBox();
 
-    /// When the window looks for a newer bulletin, on its clock (tests set their own).
+    /// When the window looks for a newer bulletin, on its clock (tests set their own). The same
+    /// clock says which day it is for the URL box ("bugün", a weekday's name, the newest day that
+    /// may be asked) and whether today's bulletin is due yet.
     BulletinRefresh *bulletinRefresh() const { return m_fetch->refresh(); }
     /// Looks for a newer bulletin with a quiet run, while the window shows the newest one and no
     /// other run is under way; the rows change only if a newer bulletin comes.
@@ -224,6 +226,7 @@ private:
         m_fetch->start(std::move(run), kind, source);
     }
     const ShownBulletin &shown() const { return m_fetch->shown(); }
+    QDate today() const { return m_fetch->refresh()->now().toLocalTime().date(); }
     void followChanges(const RatesDocument &rates, const ShownBulletin &shown);
     void showCurrentChange();
     void focusRows();

@@ -3,7 +3,10 @@
 
 #include "rates/bulletindate.h"
 
+#include <algorithm>
 #include <array>
+
+#include <QList>
 
 #include "rates/dayword.h"
 #include "rates/ratesaddress.h"
@@ -18,11 +21,12 @@ struct Width
     int most;
 };
 
-// The three numbers of text when it is three runs of ASCII digits of the given widths, joined by
-// separator, and nothing else. Other forms of the digits are made ASCII before (asciiDateText).
-std::optional<std::array<int, 3>> numbersIn(QStringView text, QChar separator, const std::array<Width, 3> &widths)
+// The numbers of text when it is runs of ASCII digits of the given widths, joined by separator,
+// and nothing else. Other forms of the digits are made ASCII before (asciiDateText).
+template <std::size_t N>
+std::optional<std::array<int, N>> numbersIn(QStringView text, QChar separator, const std::array<Width, N> &widths)
 {
-    std::array<int, 3> numbers{};
+    std::array<int, N> numbers{};
     qsizetype at = 0;
     for (std::size_t i = 0; i < widths.size(); ++i) {
         if (i > 0) {
@@ -84,6 +88,74 @@ std::optional<QDate> dayIn(QStringView text, bool boxForms)
     return std::nullopt;
 }
 
+// The year of a day written without one: this year's, or last year's while this year's is still
+// to come on `today`.
+int yearOf(int month, int day, QDate today)
+{
+    const bool toCome = month > today.month() || (month == today.month() && day > today.day());
+    return toCome ? today.year() - 1 : today.year();
+}
+
+// The runs of `text` between the characters that part its words (`apart`).
+template <class Apart>
+QList<QStringView> wordsIn(QStringView text, Apart apart)
+{
+    QList<QStringView> words;
+    qsizetype start = 0;
+    for (qsizetype at = 0; at <= text.size(); ++at) {
+        if (at == text.size() || apart(text[at])) {
+            if (at > start)
+                words.append(text.sliced(start, at - start));
+            start = at + 1;
+        }
+    }
+    return words;
+}
+
+bool isNumber(QStringView word)
+{
+    return !word.isEmpty() && std::all_of(word.begin(), word.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+// The day of D.M or D/M (one or two digits each), or of "11 Aralık 2026" and "11 Aralık" (the
+// day, the month's name and the year apart by blanks); nothing for a text in neither form.
+std::optional<QDate> shortDayIn(QStringView text, QDate today)
+{
+    for (const QChar separator : {QChar(u'.'), QChar(u'/')}) {
+        if (const auto numbers = numbersIn(text, separator, std::array{Width{1, 2}, Width{1, 2}}))
+            return QDate(yearOf((*numbers)[1], (*numbers)[0], today), (*numbers)[1], (*numbers)[0]);
+    }
+    const QList<QStringView> words = wordsIn(text, [](QChar c) { return c.isSpace(); });
+    if (words.size() < 2 || words.size() > 3)
+        return std::nullopt;
+    const auto day = numbersIn(words[0], u' ', std::array{Width{1, 2}});
+    const std::optional<int> month = namedMonth(words[1]);
+    if (!day || !month)
+        return std::nullopt;
+    if (words.size() == 2)
+        return QDate(yearOf(*month, (*day)[0], today), *month, (*day)[0]);
+    const auto year = numbersIn(words[2], u' ', std::array{Width{4, 4}});
+    if (!year)
+        return std::nullopt;
+    return QDate((*year)[0], *month, (*day)[0]);
+}
+
+// Whether `text`, in none of the date forms, was evidently meant as a day: its words, apart by
+// '.', '/', ',', '-' and blanks, are numbers and the names of months and weekdays, with a number
+// or a month's name among them. A URL, or any other word, makes it none.
+bool meantAsDay(QStringView text)
+{
+    const auto apart = [](QChar c) { return c.isSpace() || c == u'.' || c == u'/' || c == u',' || c == u'-'; };
+    bool dayLike = false;
+    for (const QStringView word : wordsIn(text, apart)) {
+        if (isNumber(word) || isMonthWord(word))
+            dayLike = true;
+        else if (!isWeekdayWord(word))
+            return false;
+    }
+    return dayLike;
+}
+
 // The text with its digits in ASCII: Arabic-Indic (U+0660...), Eastern Arabic-Indic (U+06F0...) and
 // fullwidth (U+FF10...) digits are the same numbers, as are the fullwidth full stop and hyphen-minus
 // the same separators; bidirectional marks are dropped wherever they are.
@@ -118,6 +190,17 @@ DateEntry noSuchDay(const QString &written)
     return {DateEntryKind::NoSuchDay, {}, QStringLiteral("Böyle bir tarih yok: %1").arg(written)};
 }
 
+DateEntry unreadable(const QString &written)
+{
+    // Quoted shortened: a message box, or a terminal line, is no place for a page of digits.
+    constexpr qsizetype shown = 60;
+    QString quoted = written;
+    if (quoted.size() > shown)
+        quoted = quoted.left(quoted[shown - 1].isHighSurrogate() ? shown - 1 : shown) + u'…';
+    return {DateEntryKind::Unreadable, {},
+            QStringLiteral("Gün okunamadı: %1 (örnek: 11.12.2026)").arg(quoted)};
+}
+
 } // namespace
 
 DateEntry checkBulletinDay(QDate date, QDate today)
@@ -138,9 +221,11 @@ DateEntry parseDateEntry(QStringView text, QDate today)
     const QString written = asciiDateText(text).trimmed();
     if (const std::optional<QDate> named = namedDay(written, today))
         return checkBulletinDay(*named, today);
-    const std::optional<QDate> date = dayIn(written, true);
+    std::optional<QDate> date = dayIn(written, true);
     if (!date)
-        return {};
+        date = shortDayIn(written, today);
+    if (!date)
+        return meantAsDay(written) ? unreadable(written) : DateEntry{};
     if (!date->isValid())
         return noSuchDay(written);
     return checkBulletinDay(*date, today);

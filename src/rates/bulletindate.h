@@ -17,7 +17,8 @@ enum class DateEntryKind
 {
     NotADate,      ///< in none of the date forms: the text is a URL and is fetched as it stands
     Date,          ///< a day whose bulletin can be asked for
-    NoSuchDay,     ///< in a date form, but no such day exists (31.02.2026, 1.13.2026)
+    NoSuchDay,     ///< in a date form, but no such day exists (31.02.2026, 1.13.2026, 32 Aralık)
+    Unreadable,    ///< meant as a day, but in none of the date forms (11,12,2026, 11122026, 11 Aralık 206)
     InFuture,      ///< a day after today: its bulletin is not out yet
     BeforeArchive, ///< a day before the archive's first year
 };
@@ -35,11 +36,17 @@ struct DateEntry
 
 /// Reads what the user typed in the URL box. The date forms are GG.AA.YYYY and G.A.YYYY (day and
 /// month of one or two digits, four-digit year), GG.AA.YY (a two-digit year is 2000 + YY),
-/// GG/AA/YYYY, GG-AA-YYYY and YYYY-AA-GG (two-digit month and day), and the words "bugün" and
-/// "dün" in any case (namedDay), with blanks allowed around them; any other text, a URL holding
-/// a date among them, is NotADate. Arabic-Indic, Eastern Arabic-Indic and fullwidth digits (and
-/// the fullwidth '.' and '-') are read as their ASCII forms, and bidirectional marks around or
-/// inside the day are dropped; a refusal's message writes the day in ASCII digits.
+/// GG/AA/YYYY, GG-AA-YYYY and YYYY-AA-GG (two-digit month and day), GG.AA and GG/AA, "11 Aralık
+/// 2026" and "11 Aralık" (a month's Turkish name, any case: namedMonth), and the words of namedDay
+/// ("bugün", "dün", a weekday's name), with blanks allowed around them. A form without its year
+/// names this year's day, or last year's while this year's is still to come.
+/// Arabic-Indic, Eastern Arabic-Indic and fullwidth digits (and the fullwidth '.' and '-') are read
+/// as their ASCII forms, and bidirectional marks around or inside the day are dropped; a refusal's
+/// message writes the day in ASCII digits.
+/// A text in no form that was evidently meant as a day is Unreadable: digits with nothing but the
+/// separators '.', '/', ',', '-' and blanks between them, or such words and numbers with a month's
+/// name among them (isMonthWord; a weekday's name may be there too). Any other text, a URL holding
+/// a date among them, is NotADate.
 /// A text in a date form is refused when the day does not exist, is after `today` or is before
 /// the archive's first year; otherwise it is Date.
 DateEntry parseDateEntry(QStringView text, QDate today);

@@ -3,7 +3,10 @@
 
 #include "rates/bulletinlabel.h"
 
+#include <QTime>
+
 #include "rates/bulletindate.h"
+#include "rates/ratesaddress.h"
 
 QString bulletinName(const RatesBulletin &bulletin)
 {
@@ -20,6 +23,28 @@ QString bulletinText(const RatesBulletin &bulletin)
     return name.isEmpty() ? QString() : QStringLiteral("Bülten: ") + name;
 }
 
+namespace {
+
+QString missingNote(QDate asked, MissingBulletin missing)
+{
+    switch (missing) {
+    case MissingBulletin::Weekend:
+        return QStringLiteral("%1 hafta sonu").arg(dateText(asked));
+    case MissingBulletin::Holiday:
+        return QStringLiteral("%1 tatil").arg(dateText(asked));
+    case MissingBulletin::NotYetToday:
+        // "15:30'da": the suffix is that of the half hour, "otuz".
+        static_assert(kPublishMinute % 60 == 30);
+        return QStringLiteral("bugünün bülteni %1'da")
+            .arg(QTime(kPublishMinute / 60, kPublishMinute % 60).toString(u"HH:mm"));
+    case MissingBulletin::NotFound:
+        break;
+    }
+    return QStringLiteral("%1 bülteni bulunamadı").arg(dateText(asked));
+}
+
+} // namespace
+
 QString bulletinText(const ShownBulletin &shown)
 {
     QString text = bulletinText(shown.bulletin);
@@ -27,7 +52,7 @@ QString bulletinText(const ShownBulletin &shown)
     if (shown.keptCopy)
         note = shown.updating ? QStringLiteral("kayıtlı kopya, güncelleniyor…") : QStringLiteral("kayıtlı kopya");
     else if (shown.askedDay.isValid())
-        note = QStringLiteral("%1 tatil").arg(dateText(shown.askedDay));
+        note = missingNote(shown.askedDay, shown.missing);
     if (note.isEmpty())
         return text;
     return (text.isEmpty() ? QStringLiteral("Bülten") : text) + QStringLiteral(" — ") + note;

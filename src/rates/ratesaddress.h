@@ -33,6 +33,10 @@ inline bool isWeekday(QDate day)
     return day.dayOfWeek() <= Qt::Friday;
 }
 
+/// The minute of a weekday, after midnight in Turkey's time (Europe/Istanbul), when the bank
+/// publishes that day's bulletin: 15:30.
+inline constexpr int kPublishMinute = 15 * 60 + 30;
+
 /// The archive's address of the bulletin of `date`, e.g.
 /// https://www.tcmb.gov.tr/kurlar/202609/28092026.xml for 28.09.2026; empty for an invalid date.
 /// `base` is the archive's folder (a '/' is added when it does not end in one): the bank's, or a

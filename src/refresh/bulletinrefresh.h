@@ -16,6 +16,8 @@
 #include <QObject>
 #include <QTimeZone>
 
+#include "rates/ratesaddress.h"
+
 class QTimer;
 
 /// The bank's time zone: Europe/Istanbul, or UTC+3 (Turkey's time all year round since 2016)
@@ -27,7 +29,7 @@ QDate bankDay(const QDateTime &now);
 
 /// The looks of a weekday, in minutes after midnight in the bank's zone: the first, the last and
 /// the time between two.
-inline constexpr int kFirstLookMinute = 15 * 60 + 30;
+inline constexpr int kFirstLookMinute = kPublishMinute;
 inline constexpr int kLastLookMinute = 17 * 60 + 30;
 inline constexpr int kLookEveryMinutes = 5;
 

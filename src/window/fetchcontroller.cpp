@@ -171,11 +171,10 @@ void FetchController::finish(FetchRun::Outcome outcome)
         }
         throw platform::Exception(failure->message);
     }
-    ShownBulletin shown{outcome.rates->bulletin, {}, false};
-    // A day typed or picked that had no bulletin: the label names both days. A step goes to the
-    // day that has one, and the box says which.
-    if (m_kind == RunKind::Asked && run->walk() && outcome.foundDay != run->walk()->from)
-        shown.askedDay = run->walk()->from;
+    // A day typed or picked that had no bulletin: the label names both days, and why the one asked
+    // has none, on the window's clock. A step goes to the day that has one, and the box says which.
+    ShownBulletin shown = m_kind == RunKind::Asked ? shownAsked(outcome, run->walk(), m_refresh->now())
+                                                   : ShownBulletin{outcome.rates->bulletin, {}, false};
     rowsChanged = true;
     shown.fromBank = fromBank(*run, outcome);
     // Rows that bring a kept copy up to date leave the user where they were in it.
@@ -362,7 +361,7 @@ void FetchController::lookForNewer(const FetchSettings &settings)
     if (m_run)
         return;
     // A look fetches what brought the rows on screen: the start-up URL, or today's day.
-    const QDate today = QDate::currentDate();
+    const QDate today = m_refresh->now().toLocalTime().date();
     switch (m_rowsSource) {
     case RunSource::StartURL:
         start(runFor(FetchEntry{std::nullopt, m_startURL}, today, settings), RunKind::Quiet, RunSource::StartURL);

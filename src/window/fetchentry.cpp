@@ -6,6 +6,8 @@
 #include <QUrl>
 
 #include "rates/bulletindate.h"
+#include "rates/ratesaddress.h"
+#include "refresh/bulletinrefresh.h"
 #include "platform/core/exception.h"
 #include "platform/data/spreadsheettext.h"
 #include "platform/text/controls.h"
@@ -63,13 +65,39 @@ bool isWebAddress(const QString &url)
 
 FetchEntry readArgumentEntry(const QString &text, QDate today)
 {
-    FetchEntry entry = readFetchEntry(text, today);
-    if (!entry.day && !isWebAddress(entry.url))
+    // A day in no form is, for the argument, neither a day nor an address: the message names both.
+    const bool unreadable = parseDateEntry(urlFromBox(text), today).kind == DateEntryKind::Unreadable;
+    const FetchEntry entry = unreadable ? FetchEntry{} : readFetchEntry(text, today);
+    if (unreadable || (!entry.day && !isWebAddress(entry.url)))
         throw platform::Exception(
             QStringLiteral("Gün ya da adres okunamadı: %1 (örnek: 11.12.2026, bugün, dün, https://…)")
                 .arg(quoted(text))
                 .toStdString());
     return entry;
+}
+
+MissingBulletin whyMissing(QDate asked, bool hasNone, const QDateTime &now)
+{
+    if (!isWeekday(asked))
+        return MissingBulletin::Weekend;
+    const QDateTime bankNow = now.toTimeZone(bankTimeZone());
+    const QDate bankToday = bankNow.date();
+    if (asked == bankToday && bankNow.time().msecsSinceStartOfDay() < kPublishMinute * 60 * 1000)
+        return MissingBulletin::NotYetToday;
+    // The archive's "none" for a day not yet over may only mean the bulletin is late.
+    if (hasNone && asked < bankToday)
+        return MissingBulletin::Holiday;
+    return MissingBulletin::NotFound;
+}
+
+ShownBulletin shownAsked(const FetchRun::Outcome &outcome, const std::optional<DayWalk> &walk, const QDateTime &now)
+{
+    ShownBulletin shown{outcome.rates->bulletin, {}, false};
+    if (walk && outcome.foundDay != walk->from) {
+        shown.askedDay = walk->from;
+        shown.missing = whyMissing(walk->from, outcome.fromHasNone, now);
+    }
+    return shown;
 }
 
 std::unique_ptr<FetchRun> runFor(const FetchEntry &entry, QDate today, FetchSettings settings)

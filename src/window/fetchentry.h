@@ -10,9 +10,11 @@
 #include <optional>
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 
 #include "bulletins/fetchrun.h"
+#include "rates/bulletinlabel.h"
 
 /// The message for an empty URL box (or an empty argument).
 inline constexpr char kEmptyURLError[] = "URL boş olamaz!";
@@ -46,8 +48,21 @@ bool isWebAddress(const QString &url);
 
 /// readFetchEntry for the program's argument, which nobody sees being typed: a text that is
 /// neither a day form nor a web address (isWebAddress) is refused too, with a Turkish message
-/// naming it (shortened, without control characters) and the forms that are read.
+/// naming it (shortened, without control characters) and the forms that are read; so is a day
+/// the window calls unreadable (DateEntryKind::Unreadable), which is neither.
 FetchEntry readArgumentEntry(const QString &text, QDate today);
+
+/// Why `asked`, the first day of a dated run that brought another day's bulletin, has none of its
+/// own, at `now` (in any zone): a Saturday or a Sunday is a weekend; today in the bank's zone
+/// (Europe/Istanbul), before the hour it publishes, is not yet out; a day the store or the archive
+/// said has none (FetchRun::Outcome::fromHasNone) is a holiday once it is over in the bank's zone;
+/// anything else is not known.
+MissingBulletin whyMissing(QDate asked, bool hasNone, const QDateTime &now);
+
+/// The bulletin a run of the user's brought (outcome.rates, which it must hold), as shown: for a
+/// dated run whose bulletin is of another day than the day asked, that day and why it has
+/// none (whyMissing at `now`).
+ShownBulletin shownAsked(const FetchRun::Outcome &outcome, const std::optional<DayWalk> &walk, const QDateTime &now);
 
 /// A run (not started) for `entry`: for a day, a dated run walking back from it to the nearest
 /// bulletin in the archive at `settings.archiveBase`, never past `today`; for a URL, a run of it.

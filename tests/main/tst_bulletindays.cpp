@@ -14,10 +14,12 @@
 #include <vector>
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimeZone>
 #include <QTimer>
 #include <QtTest>
 
@@ -26,6 +28,7 @@
 #include "bulletins/bulletinstore.h"
 #include "rates/bulletindate.h"
 #include "main/mainunit.h"
+#include "refresh/bulletinrefresh.h"
 #include "rates/ratesaddress.h"
 #include "platform/net/net.h"
 #include "platform/ui/dbgrid.h"
@@ -75,6 +78,12 @@ std::string numberOf(QDate date)
 std::string pathOf(const QString &date)
 {
     return pathOf(day(date));
+}
+
+// A moment in Istanbul (UTC+3 all year), as the UTC time a clock gives.
+QDateTime istanbul(int year, int month, int dayOfMonth, int hour, int minute)
+{
+    return QDateTime(QDate(year, month, dayOfMonth), QTime(hour, minute), QTimeZone(3 * 3600)).toUTC();
 }
 
 // Where a fetched document comes from (onlyTheBanksBulletinsAreKept).
@@ -181,16 +190,16 @@ private slots:
             << QStringList{u"25.09.2026"_qs} << u"Bülten: 25.09.2026 (2026/0925)"_qs << QString();
         QTest::newRow("a weekend in fullwidth digits")
             << u"２７.０９.２０２６"_qs << QStringList{u"25.09.2026"_qs} << QString() << none
-            << QStringList{u"25.09.2026"_qs} << u"Bülten: 25.09.2026 (2026/0925) — 27.09.2026 tatil"_qs << QString();
+            << QStringList{u"25.09.2026"_qs} << u"Bülten: 25.09.2026 (2026/0925) — 27.09.2026 hafta sonu"_qs << QString();
         QTest::newRow("a weekend") << u"27.09.2026"_qs << QStringList{u"25.09.2026"_qs, u"28.09.2026"_qs} << QString()
                                    << none << QStringList{u"25.09.2026"_qs}
-                                   << u"Bülten: 25.09.2026 (2026/0925) — 27.09.2026 tatil"_qs << QString();
+                                   << u"Bülten: 25.09.2026 (2026/0925) — 27.09.2026 hafta sonu"_qs << QString();
         // Nine days off between two weekends' worth of bulletins.
         QTest::newRow("a long holiday")
             << u"31.05.2026"_qs << QStringList{u"22.05.2026"_qs, u"01.06.2026"_qs} << QString() << none
             << QStringList{u"29.05.2026"_qs, u"28.05.2026"_qs, u"27.05.2026"_qs, u"26.05.2026"_qs, u"25.05.2026"_qs,
                            u"22.05.2026"_qs}
-            << u"Bülten: 22.05.2026 (2026/0522) — 31.05.2026 tatil"_qs << QString();
+            << u"Bülten: 22.05.2026 (2026/0522) — 31.05.2026 hafta sonu"_qs << QString();
         // 11.09 has one, but it lies a 16th step away: the walk gives up before.
         QStringList tenWeekdays;
         for (int back = 0; back <= 15; ++back) {
@@ -265,7 +274,7 @@ private slots:
         // A Sunday: the weekend is never asked, and Friday is kept.
         fetch(*form, u"2026-09-27"_qs);
         QCOMPARE(targets(*m_archive), QStringList());
-        QCOMPARE(form->LabelBulletin->text(), u"Bülten: 25.09.2026 (2026/180) — 27.09.2026 tatil"_qs);
+        QCOMPARE(form->LabelBulletin->text(), u"Bülten: 25.09.2026 (2026/180) — 27.09.2026 hafta sonu"_qs);
 
         // A holiday walked back over is not recorded as having no bulletin: no later bulletin in
         // the same run shows that the archive was serving. The next walk asks it again.
@@ -379,13 +388,22 @@ private slots:
         QCOMPARE(columnTexts(form->DSKurlar, 3).value(0), u"48,9008"_qs);
     }
 
-    // A day that cannot be asked for gets its message, and nothing is sent.
+    // A day that cannot be asked for gets its message, and so does text meant as a day in none of
+    // the forms; nothing is sent. Other text that is no URL gets the connection message, and is
+    // not sent either.
     void refusedDaysSendNothing_data()
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("message");
         const QDate tomorrow = QDate::currentDate().addDays(1);
         QTest::newRow("no such day") << u"31.02.2026"_qs << u"Böyle bir tarih yok: 31.02.2026."_qs;
+        QTest::newRow("no such day of a month by name") << u"32 Aralık"_qs << u"Böyle bir tarih yok: 32 Aralık."_qs;
+        QTest::newRow("commas") << u"11,12,2026"_qs << u"Gün okunamadı: 11,12,2026 (örnek: 11.12.2026)"_qs;
+        QTest::newRow("a month's name and a short year")
+            << u"11 Aralık 206"_qs << u"Gün okunamadı: 11 Aralık 206 (örnek: 11.12.2026)"_qs;
+        QTest::newRow("a word") << u"usd"_qs << u"Bağlantı sırasında hata oluştu!"_qs;
+        QTest::newRow("an address without its scheme")
+            << u"www.tcmb.gov.tr/kurlar/today.xml"_qs << u"Bağlantı sırasında hata oluştu!"_qs;
         QTest::newRow("in the future") << tomorrow.toString(u"yyyy-MM-dd")
                                        << u"Gelecekteki bir günün kuru henüz yayımlanmadı: %1."_qs.arg(
                                               tomorrow.toString(u"dd.MM.yyyy"));
@@ -400,6 +418,61 @@ private slots:
         fetch(*form, typed);
         QCOMPARE(m_shown.texts(), QStringList{message});
         QCOMPARE(targets(*m_archive), QStringList());
+        QCOMPARE(form->EditURL->text(), typed);
+    }
+
+    // The bulletin line says why the day asked has no bulletin, on the window's clock (set here in
+    // Istanbul's time): a weekend; today before the bank publishes at 15:30, with the bulletin in
+    // force; a weekday the archive says has none (recorded in the store before, or answered now).
+    // A weekday nothing is known of is no holiday. A weekday's name is read on the same clock.
+    void missingDaySaidPlainly_data()
+    {
+        QTest::addColumn<QDateTime>("now");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QDate>("recorded"); // recorded in the store as having no bulletin
+        QTest::addColumn<QStringList>("tried");
+        QTest::addColumn<QString>("label");
+        const QDate none;
+        QTest::newRow("Sunday") << istanbul(2026, 9, 27, 11, 0) << u"bugün"_qs << none
+                                << QStringList{u"25.09.2026"_qs}
+                                << u"Bülten: 25.09.2026 (2026/0925) — 27.09.2026 hafta sonu"_qs;
+        QTest::newRow("Monday 09:00") << istanbul(2026, 9, 28, 9, 0) << u"bugün"_qs << none
+                                      << QStringList{u"28.09.2026"_qs, u"25.09.2026"_qs}
+                                      << u"Bülten: 25.09.2026 (2026/0925) — bugünün bülteni 15:30'da"_qs;
+        QTest::newRow("Monday 15:29") << istanbul(2026, 9, 28, 15, 29) << u"28.09.2026"_qs << none
+                                      << QStringList{u"28.09.2026"_qs, u"25.09.2026"_qs}
+                                      << u"Bülten: 25.09.2026 (2026/0925) — bugünün bülteni 15:30'da"_qs;
+        QTest::newRow("Monday 15:30, not out yet") << istanbul(2026, 9, 28, 15, 30) << u"bugün"_qs << none
+                                                   << QStringList{u"28.09.2026"_qs, u"25.09.2026"_qs}
+                                                   << u"Bülten: 25.09.2026 (2026/0925) — 28.09.2026 bülteni bulunamadı"_qs;
+        QTest::newRow("a holiday the store knows") << istanbul(2026, 9, 28, 10, 0) << u"24.09.2026"_qs
+                                                   << QDate(2026, 9, 24) << QStringList{u"23.09.2026"_qs}
+                                                   << u"Bülten: 23.09.2026 (2026/0923) — 24.09.2026 tatil"_qs;
+        QTest::newRow("a holiday the archive answers") << istanbul(2026, 9, 28, 10, 0) << u"24.09.2026"_qs << none
+                                                       << QStringList{u"24.09.2026"_qs, u"23.09.2026"_qs}
+                                                       << u"Bülten: 23.09.2026 (2026/0923) — 24.09.2026 tatil"_qs;
+        QTest::newRow("Friday by its name on Sunday") << istanbul(2026, 9, 27, 11, 0) << u"Cuma"_qs << none
+                                                      << QStringList{u"25.09.2026"_qs}
+                                                      << u"Bülten: 25.09.2026 (2026/0925)"_qs;
+    }
+    void missingDaySaidPlainly()
+    {
+        QFETCH(QDateTime, now);
+        QFETCH(QString, typed);
+        QFETCH(QDate, recorded);
+        QFETCH(QStringList, tried);
+        QFETCH(QString, label);
+        for (const QDate d : {QDate(2026, 9, 23), QDate(2026, 9, 25)})
+            serve(*m_archive, d, Answer::Bulletin);
+        if (recorded.isValid())
+            QVERIFY(BulletinStore(storePath()).recordNoBulletin(recorded));
+        auto form = archiveForm();
+        form->bulletinRefresh()->setClock([now] { return now; });
+
+        fetch(*form, typed);
+        QCOMPARE(m_shown.texts(), QStringList());
+        QCOMPARE(targets(*m_archive), pathsOf(tried));
+        QCOMPARE(form->LabelBulletin->text(), label);
         QCOMPARE(form->EditURL->text(), typed);
     }
 
