@@ -137,10 +137,11 @@ void askNext(const Work &work)
             answer.outcome = asked.outcome;
             if (asked.outcome == DayOutcome::Bulletin)
                 answer.row = rowOf(*asked.rates, day, work->code);
+            std::lock_guard lock(work->mutex);
+            // Counted with the answer handed over: a count never runs ahead of what can be delivered.
             if (answer.outcome == DayOutcome::Failed)
                 ++work->failed;
             ++work->done;
-            std::lock_guard lock(work->mutex);
             if (asked.outcome == DayOutcome::Bulletin)
                 work->evidence.bulletin(day);
             else if (asked.outcome == DayOutcome::NoBulletin)
@@ -258,8 +259,10 @@ void HistoryFetch::deliver()
         return;
     if (loadedRows)
         emit loaded(*loadedRows, toAsk);
-    if (!answered.empty())
+    if (!answered.empty()) {
+        m_delivered += static_cast<int>(answered.size());
         emit arrived(answered);
+    }
     if (allAnswered && !m_over) {
         m_over = true;
         emit finished();

@@ -76,6 +76,8 @@ public:
     int total() const;
     int done() const;
     int failed() const;
+    /// How many days answered by the archive have been delivered (arrived()); the owner's thread.
+    int delivered() const { return m_delivered; }
     /// Whether the fetch is under way: from start() until finished() or cancel().
     bool underWay() const { return m_started && !m_over; }
 
@@ -100,4 +102,5 @@ private:
     std::shared_ptr<Work> m_work;
     bool m_started = false; // the owner's
     bool m_over = false;    // the owner's
+    int m_delivered = 0;    // the owner's
 };

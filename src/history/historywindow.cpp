@@ -475,7 +475,7 @@ void HistoryWindow::stopFetching()
     FetchProgress->hide();
     const QLocale locale;
     HistoryStatus->setText(QStringLiteral("Durduruldu: %1 / %2 gün alındı.")
-                               .arg(locale.toString(m_fetch->done()), locale.toString(m_fetch->total())));
+                               .arg(locale.toString(m_fetch->delivered()), locale.toString(m_fetch->total())));
 }
 
 void HistoryWindow::showProgress()
