@@ -31,8 +31,8 @@
 
 #include "app/startup.h"
 #include "internet/internet.h"
-#include "bulletins/bulletinkeeper.h"
-#include "bulletins/bulletinstore.h"
+#include "store/bulletinkeeper.h"
+#include "store/bulletinstore.h"
 #include "history/historychart.h"
 #include "bulletins/historyfetch.h"
 #include "history/historywindow.h"

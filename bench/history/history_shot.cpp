@@ -19,7 +19,7 @@
 
 #include "app/startup.h"
 #include "internet/internet.h"
-#include "bulletins/bulletinkeeper.h"
+#include "store/bulletinkeeper.h"
 #include "history/historychart.h"
 #include "history/historywindow.h"
 #include "platform/net/net.h"

@@ -19,7 +19,7 @@
 #include <QTimer>
 
 #include "app/startup.h"
-#include "bulletins/bulletinstore.h"
+#include "store/bulletinstore.h"
 #include "main/mainunit.h"
 #include "platform/text/formatsettings.h"
 #include "platform/ui/dbgrid.h"

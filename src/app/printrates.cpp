@@ -19,12 +19,12 @@
 #include <QScopeGuard>
 
 #include "internet/internet.h"
-#include "bulletins/bulletinkeeper.h"
+#include "store/bulletinkeeper.h"
 #include "bulletins/bulletinsource.h"
-#include "bulletins/bulletinstore.h"
+#include "store/bulletinstore.h"
 #include "window/fetchentry.h"
 #include "bulletins/fetchrun.h"
-#include "bulletins/legacycache.h"
+#include "store/legacycache.h"
 #include "export/rateexport.h"
 #include "export/rateprint.h"
 #include "rates/ratesaddress.h"

@@ -13,7 +13,7 @@
 
 #include "internet/internet.h"
 #include "rates/bulletindate.h"
-#include "bulletins/bulletinkeeper.h"
+#include "store/bulletinkeeper.h"
 #include "bulletins/fetchrun.h"
 #include "bulletins/keptrates.h"
 #include "rates/ratesaddress.h"

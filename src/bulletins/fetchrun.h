@@ -16,7 +16,7 @@
 #include <QString>
 
 #include "internet/internet.h"
-#include "bulletins/bulletinkeeper.h"
+#include "store/bulletinkeeper.h"
 #include "bulletins/bulletinsource.h"
 #include "bulletins/bulletinwalk.h"
 #include "bulletins/keptrates.h"

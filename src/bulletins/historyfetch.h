@@ -29,7 +29,7 @@
 #include <QString>
 
 #include "bulletins/bulletinsource.h"
-#include "bulletins/bulletinstore.h"
+#include "store/bulletinstore.h"
 #include "bulletins/fetchrun.h"
 
 class TRequest;

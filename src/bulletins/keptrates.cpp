@@ -9,16 +9,6 @@
 #include "rates/bulletindate.h"
 #include "rates/ratesaddress.h"
 
-bool worthKeeping(const RatesDocument &rates)
-{
-    return !rates.rows.empty();
-}
-
-QDate latestKeptDay(QDate today)
-{
-    return today.addDays(1);
-}
-
 std::optional<QDate> keptDayOf(const RatesDocument &rates, const FetchedFrom &from, const QString &archiveBase,
                                QDate today)
 {

@@ -13,8 +13,8 @@
 #include <QDate>
 #include <QString>
 
-#include "bulletins/bulletinkeeper.h"
-#include "bulletins/bulletinstore.h"
+#include "store/bulletinkeeper.h"
+#include "store/bulletinstore.h"
 #include "bulletins/bulletinwalk.h"
 #include "rates/ratereader.h"
 
@@ -24,13 +24,6 @@ struct KeptRates
     QDate day;
     RatesDocument rates;
 };
-
-/// Whether `rates`, read from a bulletin, is worth keeping: it carries at least one rate.
-bool worthKeeping(const RatesDocument &rates);
-
-/// The latest day a kept bulletin may carry on `today`: tomorrow, so that a clock a little behind
-/// the bank's still keeps its newest bulletin. A later day is no bulletin the bank has published.
-QDate latestKeptDay(QDate today);
 
 /// Where a fetched rates document came from, for keptDayOf.
 struct FetchedFrom

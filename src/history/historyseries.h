@@ -18,7 +18,7 @@
 #include <QLocale>
 #include <QString>
 
-#include "bulletins/bulletinstore.h"
+#include "store/bulletinstore.h"
 #include "bulletins/historyfetch.h"
 #include "rates/ratetable.h"
 

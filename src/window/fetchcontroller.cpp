@@ -21,7 +21,7 @@
 #include <QWidget>
 
 #include "rates/bulletindate.h"
-#include "bulletins/bulletinkeeper.h"
+#include "store/bulletinkeeper.h"
 #include "bulletins/historyfetch.h"
 #include "refresh/bulletinrefresh.h"
 #include "window/fetchentry.h"

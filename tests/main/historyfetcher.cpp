@@ -17,8 +17,8 @@
 #include <QTimer>
 
 #include "internet/internet.h"
-#include "bulletins/bulletinkeeper.h"
-#include "bulletins/bulletinstore.h"
+#include "store/bulletinkeeper.h"
+#include "store/bulletinstore.h"
 #include "bulletins/historyfetch.h"
 #include "platform/net/net.h"
 #include "support/networkenvironment.h"

@@ -22,10 +22,10 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-#include "bulletins/bulletinkeeper.h"
-#include "bulletins/bulletinstore.h"
+#include "store/bulletinkeeper.h"
+#include "store/bulletinstore.h"
 #include "bulletins/keptrates.h"
-#include "bulletins/legacycache.h"
+#include "store/legacycache.h"
 #include "rates/ratereader.h"
 #include "platform/sql/database.h"
 #include "platform/text/formatsettings.h"

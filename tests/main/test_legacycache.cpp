@@ -21,7 +21,7 @@
 #include <QTemporaryDir>
 
 #include "support/files.h"
-#include "bulletins/legacycache.h"
+#include "store/legacycache.h"
 #include "rates/ratereader.h"
 
 void PrintTo(const QString &text, std::ostream *os)

@@ -24,8 +24,8 @@
 #include <QtTest>
 
 #include "app/startup.h"
-#include "bulletins/bulletinkeeper.h"
-#include "bulletins/bulletinstore.h"
+#include "store/bulletinkeeper.h"
+#include "store/bulletinstore.h"
 #include "rates/bulletindate.h"
 #include "main/mainunit.h"
 #include "refresh/bulletinrefresh.h"

@@ -33,7 +33,7 @@
 #include <QtTest>
 
 #include "app/startup.h"
-#include "bulletins/bulletinstore.h"
+#include "store/bulletinstore.h"
 #include "refresh/bulletinrefresh.h"
 #include "main/mainunit.h"
 #include "rates/ratesaddress.h"

@@ -21,8 +21,8 @@
 #include <QtTest>
 
 #include "internet/internet.h"
-#include "bulletins/bulletinkeeper.h"
-#include "bulletins/bulletinstore.h"
+#include "store/bulletinkeeper.h"
+#include "store/bulletinstore.h"
 #include "bulletins/fetchrun.h"
 #include "bulletins/historyfetch.h"
 #include "rates/ratereader.h"

@@ -20,8 +20,8 @@
 #include <QtTest>
 
 #include "app/startup.h"
-#include "bulletins/bulletinkeeper.h"
-#include "bulletins/bulletinstore.h"
+#include "store/bulletinkeeper.h"
+#include "store/bulletinstore.h"
 #include "bulletins/bulletinwalk.h"
 #include "window/changemarks.h"
 #include "main/mainunit.h"

@@ -19,7 +19,7 @@
 #include <QtTest>
 
 #include "app/startup.h"
-#include "bulletins/bulletinstore.h"
+#include "store/bulletinstore.h"
 #include "main/mainunit.h"
 #include "platform/ui/dbgrid.h"
 #include "platform/ui/statuslabel.h"

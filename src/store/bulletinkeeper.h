@@ -14,7 +14,7 @@
 #include <QDate>
 #include <QString>
 
-#include "bulletins/bulletinstore.h"
+#include "store/bulletinstore.h"
 
 /// The store as a window and its fetches reach it: where its file is, one thread that writes into
 /// it, and the one notice of what went wrong with it.

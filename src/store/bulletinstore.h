@@ -47,7 +47,7 @@
 #include <QDate>
 #include <QString>
 
-#include "bulletins/storeschema.h"
+#include "store/storeschema.h"
 #include "rates/ratereader.h"
 
 namespace platform::sql {
@@ -77,6 +77,13 @@ struct BulletinToKeep
     QDate day;
     RatesDocument rates;
 };
+
+/// Whether `rates`, read from a bulletin, is worth keeping: it carries at least one rate.
+bool worthKeeping(const RatesDocument &rates);
+
+/// The latest day a kept bulletin may carry on `today`: tomorrow, so that a clock a little behind
+/// the bank's still keeps its newest bulletin. A later day is no bulletin the bank has published.
+QDate latestKeptDay(QDate today);
 
 class BulletinStore
 {

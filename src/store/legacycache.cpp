@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: Selvoran contributors
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "bulletins/legacycache.h"
+#include "store/legacycache.h"
 
 #include <algorithm>
 #include <functional>

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: Selvoran contributors
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "bulletins/storeschema.h"
+#include "store/storeschema.h"
 
 #include <algorithm>
 #include <array>

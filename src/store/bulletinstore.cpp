@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: Selvoran contributors
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "bulletins/bulletinstore.h"
+#include "store/bulletinstore.h"
 
 #include <array>
 #include <chrono>
@@ -21,9 +21,8 @@
 #include <QStandardPaths>
 
 #include "rates/bulletindate.h"
-#include "bulletins/keptrates.h"
-#include "bulletins/legacycache.h"
-#include "bulletins/storeschema.h"
+#include "store/legacycache.h"
+#include "store/storeschema.h"
 #include "rates/ratetable.h"
 #include "platform/core/exception.h"
 #include "platform/sql/database.h"
@@ -677,4 +676,14 @@ std::vector<CurrencyDay> BulletinStore::history(std::string_view code, QDate fro
         days.clear();
     }
     return days;
+}
+
+bool worthKeeping(const RatesDocument &rates)
+{
+    return !rates.rows.empty();
+}
+
+QDate latestKeptDay(QDate today)
+{
+    return today.addDays(1);
 }

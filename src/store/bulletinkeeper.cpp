@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: Selvoran contributors
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "bulletins/bulletinkeeper.h"
+#include "store/bulletinkeeper.h"
 
 #include <utility>
 #include <vector>
