@@ -413,15 +413,16 @@ class Lab:
         self._stack.callback(self.server.close)
         return self.server
 
-    def start(self, argv, env=None, log=None, stdout=None, stderr=None, pass_fds=()):
-        """Starts a process stopped on leaving; log names a file in the folder for its output."""
+    def start(self, argv, env=None, log=None, stdout=None, stderr=None, pass_fds=(), cwd=None):
+        """Starts a process stopped on leaving, in the folder cwd (by default this process's); log
+        names a file in the folder for its output."""
         if log:
             with open(self.path(log), "wb") as f:
                 process = subprocess.Popen(argv, env=env, stdin=subprocess.DEVNULL, stdout=f,
-                                           stderr=subprocess.STDOUT, pass_fds=pass_fds)
+                                           stderr=subprocess.STDOUT, pass_fds=pass_fds, cwd=cwd)
         else:
             process = subprocess.Popen(argv, env=env, stdin=subprocess.DEVNULL, stdout=stdout, stderr=stderr,
-                                       pass_fds=pass_fds)
+                                       pass_fds=pass_fds, cwd=cwd)
         self._stack.callback(stop, process)
         return process
 

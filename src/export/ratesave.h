@@ -29,5 +29,6 @@ QString saveSuffix(SaveFormat format);
 /// Saves `table` at `path` in the format its name asks for, whole or not at all (a failed save
 /// leaves no partial file, and a file that was there stays as it was); `bulletin`, the bulletin
 /// label's text, goes under a workbook's table. Nothing on success, otherwise the Turkish message
-/// to show, which names the file.
+/// to show, which names the file. A workbook's save raises platform::Exception, before anything is
+/// written, when the workbook module cannot be loaded.
 std::optional<QString> saveRateTable(const QString &path, const platform::data::Table &table, const QString &bulletin);

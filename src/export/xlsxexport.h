@@ -3,8 +3,8 @@
 
 #pragma once
 
-// The rate table as an Excel workbook (.xlsx), written with libxlsxwriter, which no other header
-// sees.
+// The rate table as an Excel workbook (.xlsx), written with libxlsxwriter in a module loaded at the
+// first workbook (xlsxmodule.h); no header sees the library.
 
 #include <optional>
 #include <vector>
@@ -39,7 +39,7 @@ struct XlsxSheet
 
 /// The `sheets` as the bytes of a workbook, in order. The numbers are written the same whatever
 /// the process's locale. Nothing when the library fails (its temporary files could not be made,
-/// say).
+/// say). Raises platform::Exception when the workbook module cannot be loaded (xlsxModule).
 std::optional<QByteArray> workbookXlsx(const std::vector<XlsxSheet> &sheets);
 
 /// The whole rate table (`table`, as defineRateTable makes it) as the bytes of a workbook of one
@@ -48,5 +48,5 @@ std::optional<QByteArray> workbookXlsx(const std::vector<XlsxSheet> &sheets);
 /// with four decimals (the spreadsheet writes them in its own locale); empty cells where the table
 /// has no value; then, after an empty row, `bulletin` (the bulletin label's text), left out when
 /// empty. The numbers are written the same whatever the process's locale. Nothing when the
-/// library fails (its temporary files could not be made, say).
+/// library fails (its temporary files could not be made, say); raises as workbookXlsx does.
 std::optional<QByteArray> rateTableXlsx(const platform::data::Table &table, const QString &bulletin);

@@ -16,7 +16,7 @@
 #include "converter/converterwindow.h"
 #include "window/datepopup.h"
 #include "bulletins/fetchrun.h"
-#include "history/historywindow.h"
+#include "history/historymodule.h"
 #include "export/rateexport.h"
 #include "export/ratesave.h"
 #include "main/savedialog.h"
@@ -101,14 +101,14 @@ void TSelvoranForm::openConverter()
     m_converter->activateWindow();
 }
 
-HistoryWindow *TSelvoranForm::openHistory()
+QWidget *TSelvoranForm::openHistory()
 {
     const int row = CDSKurlar.currentRow();
     if (row < 0 || row >= CDSKurlar.rowCount())
         return nullptr;
     const std::string code = CDSKurlar.displayText(row, DovizKodu).toStdString();
     const QString name = CDSKurlar.displayText(row, DovizCinsi);
-    auto *window = new HistoryWindow(code, name, fetchSettings(false), this);
+    QWidget *window = historyModule().newWindow(code, name, fetchSettings(false), this);
     window->setFont(font());
     window->show();
     return window;

@@ -25,7 +25,7 @@
 #include "bulletins/fetchrun.h"
 #include "bulletins/keptrates.h"
 #include "refresh/bulletinnotifier.h"
-#include "history/historywindow.h"
+#include "history/historymodule.h"
 #include "store/legacycache.h"
 #include "rates/ratechange.h"
 #include "rates/ratesaddress.h"
@@ -127,7 +127,7 @@ TSelvoranForm::TSelvoranForm(QWidget *parent)
 TSelvoranForm::~TSelvoranForm()
 {
     // The history windows' exchanges, and the runs', go before the session they run over.
-    qDeleteAll(findChildren<HistoryWindow *>(Qt::FindDirectChildrenOnly));
+    qDeleteAll(historyWindows(*this));
     m_fetch->abandon();
     m_marks->cancel();
     m_keeper->silence();

@@ -53,7 +53,6 @@
 class BulletinKeeper;
 class BulletinNotifier;
 class ChangeMarks;
-class HistoryWindow;
 class ConverterWindow;
 class FetchRun;
 struct FetchSettings;
@@ -145,9 +144,11 @@ public:
     /// there, as a workbook for a .xlsx name and as CSV otherwise (saveRateTable); raises the
     /// save's message when it fails. Nothing happens when no name is chosen.
     void saveRatesAs();
-    /// Opens the history of the current row's currency in a window of its own (HistoryWindow) and
-    /// returns it; nothing without a current row.
-    HistoryWindow *openHistory();
+    /// Opens the history of the current row's currency in a window of its own (a HistoryWindow,
+    /// from the history module, loaded the first time) and returns it; nothing without a current
+    /// row. Raises "Geçmiş penceresi açılamadı: modül yüklenemedi (…)" when the module cannot be
+    /// loaded.
+    QWidget *openHistory();
     /// Opens the converter (or brings it to the front) for the current row's currency.
     void openConverter();
     /// The converter window, once opened; it follows every new table of rates.

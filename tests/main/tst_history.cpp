@@ -48,11 +48,13 @@
 #include "store/bulletinstore.h"
 #include "history/historychart.h"
 #include "bulletins/historyfetch.h"
+#include "history/historymodule.h"
 #include "history/historywindow.h"
 #include "main/mainunit.h"
 #include "rates/ratechange.h"
 #include "export/rateexport.h"
 #include "window/windowcommands.h"
+#include "platform/module/module.h"
 #include "platform/net/net.h"
 #include "platform/sql/database.h"
 #include "platform/ui/contrast.h"
@@ -181,8 +183,15 @@ private slots:
     {
         QVERIFY2(TestCertificates::get().ready(), "openssl could not make the test certificates");
         platform::net::addCaCertificateForTesting(TestCertificates::get().caFile());
+        // The window's code is linked in, for its classes to be looked at: the main window opens
+        // it from here instead of loading the module (test_modules loads the real one).
+        platform::module::provideForTesting(kHistoryModuleFile, selvoran_history_module());
     }
-    void cleanupTestCase() { platform::net::addCaCertificateForTesting(""); }
+    void cleanupTestCase()
+    {
+        platform::module::provideForTesting(kHistoryModuleFile, nullptr);
+        platform::net::addCaCertificateForTesting("");
+    }
     void init()
     {
         m_shown.clear();

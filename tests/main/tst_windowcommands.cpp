@@ -31,7 +31,7 @@
 
 #include "app/startup.h"
 #include "converter/converterwindow.h"
-#include "history/historywindow.h"
+#include "history/historymodule.h"
 #include "window/datepopup.h"
 #include "main/mainunit.h"
 #include "rates/ratesaddress.h"
@@ -175,9 +175,10 @@ private slots:
 
         QTest::keyClick(form->EditURL, Qt::Key(key), Qt::ControlModifier);
         if (key == Qt::Key_H) {
-            const QList<HistoryWindow *> windows = form->findChildren<HistoryWindow *>();
+            const QList<QWidget *> windows = historyWindows(*form);
             QCOMPARE(windows.size(), 1);
-            QCOMPARE(windows.first()->code(), std::string("JPY"));
+            QVERIFY2(windows.first()->windowTitle().startsWith(u"Geçmiş — JPY "_qs),
+                     qPrintable(windows.first()->windowTitle()));
             QVERIFY(windows.first()->isVisible());
             windows.first()->close();
         } else {
