@@ -4,18 +4,26 @@
 #include "internet/internet.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+#include <openssl/x509_vfy.h>
 #include <unistd.h>
 
+#include "platform/net/truststore.h"
 #include "support/certificates.h"
 #include "support/httpserver.h"
 #include "support/rawserver.h"
@@ -64,6 +72,35 @@ protected:
     static void trustTestCa() { platform::net::addCaCertificateForTesting(TestCertificates::get().caFile()); }
 
     std::unique_ptr<HttpServer> m_server;
+};
+
+// Unsets environment variables for its life, and puts back what the environment running the tests
+// had.
+class VariablesUnset
+{
+public:
+    VariablesUnset(std::initializer_list<const char *> names)
+    {
+        for (const char *name : names) {
+            const char *value = std::getenv(name);
+            m_before.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+            ::unsetenv(name);
+        }
+    }
+    ~VariablesUnset()
+    {
+        for (const auto &[name, value] : m_before) {
+            if (value)
+                ::setenv(name, value->c_str(), 1);
+            else
+                ::unsetenv(name);
+        }
+    }
+    VariablesUnset(const VariablesUnset &) = delete;
+    VariablesUnset &operator=(const VariablesUnset &) = delete;
+
+private:
+    std::vector<std::pair<const char *, std::optional<std::string>>> m_before;
 };
 
 int fetch(TRequest &request, const std::string &url)
@@ -124,6 +161,52 @@ TEST_F(TlsTest, TrustStoreReadAgainWhenItsFileChanges)
         EXPECT_EQ(fetch(request, url("/rates.xml")), expected) << content.size() << " bytes trusted";
     }
     std::filesystem::remove(trusted);
+}
+
+// The certificates the handshake needs, looked up by subject hash in a folder: the system's own
+// (Debian's /etc/ssl/certs) when no variable names another. Nothing is read before a handshake,
+// and a handshake reads its authority alone; an authority found in the folder that SSL_CERT_DIR
+// names is trusted, and one missing from it is not.
+TEST_F(TlsTest, TrustedFolderIsReadAsHandshakesNeedIt)
+{
+    const VariablesUnset unset{"SSL_CERT_FILE", "SSL_CERT_DIR"};
+    const auto certificatesIn = [](const std::shared_ptr<x509_store_st> &store) {
+        return store ? sk_X509_OBJECT_num(X509_STORE_get0_objects(store.get())) : -1;
+    };
+    EXPECT_EQ(certificatesIn(platform::net::sharedTrustStore(platform::net::trustSources({}))), 0)
+        << "the system's certificates are read before any handshake";
+
+    // The test authority under its hash, as OpenSSL's rehash names a trusted folder's files.
+    const std::filesystem::path base = std::filesystem::temp_directory_path() /
+                                       ("selvoran-trusted-" + std::to_string(::getpid()));
+    const std::filesystem::path trusting = base / "trusting";
+    const std::filesystem::path empty = base / "empty";
+    std::filesystem::create_directories(trusting);
+    std::filesystem::create_directories(empty);
+    std::FILE *pem = std::fopen(TestCertificates::get().caFile().c_str(), "r");
+    ASSERT_NE(pem, nullptr);
+    X509 *ca = PEM_read_X509(pem, nullptr, nullptr, nullptr);
+    std::fclose(pem);
+    ASSERT_NE(ca, nullptr);
+    char name[16];
+    std::snprintf(name, sizeof name, "%08lx.0", X509_subject_name_hash(ca));
+    X509_free(ca);
+    std::filesystem::copy_file(TestCertificates::get().caFile(), trusting / name);
+
+    ::setenv("SSL_CERT_DIR", trusting.c_str(), 1);
+    TRequest trusted;
+    const int trustedResult = fetch(trusted, url("/rates.xml"));
+    const int read = certificatesIn(platform::net::sharedTrustStore(platform::net::trustSources({})));
+    ::setenv("SSL_CERT_DIR", empty.c_str(), 1);
+    TRequest untrusted;
+    const int untrustedResult = fetch(untrusted, url("/rates.xml"));
+    ::unsetenv("SSL_CERT_DIR");
+    std::filesystem::remove_all(base);
+
+    EXPECT_EQ(trustedResult, 0);
+    EXPECT_EQ(trusted.Response.GetContentText(), "<Tarih_Date/>");
+    EXPECT_EQ(read, 1);
+    EXPECT_EQ(untrustedResult, -1);
 }
 
 TEST_F(TlsTest, RedirectsStayOnHttps)

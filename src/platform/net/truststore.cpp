@@ -38,6 +38,12 @@ Kept &kept()
     return instance;
 }
 
+bool isFolder(const char *path)
+{
+    struct stat status{};
+    return ::stat(path, &status) == 0 && S_ISDIR(status.st_mode);
+}
+
 const char *nonEmptyVariable(const char *name)
 {
     const char *value = std::getenv(name);
@@ -51,9 +57,10 @@ bool openSslBackend()
            std::string_view(info->ssl_version).starts_with("OpenSSL/");
 }
 
-// Reads a store as libcurl would set it up: the file's certificates, the folder as a lookup by
-// subject hash (read certificate by certificate as verification needs them), the trusted
-// certificate first, and a chain that ends at any trusted certificate accepted.
+// Reads a store as libcurl would set it up: the file's certificates, the folders as a lookup by
+// subject hash (read certificate by certificate as verification needs them, then kept in the
+// store), the trusted certificate first, and a chain that ends at any trusted certificate
+// accepted.
 std::shared_ptr<X509_STORE> readStore(const TrustSources &sources)
 {
     std::shared_ptr<X509_STORE> store(X509_STORE_new(), StoreRelease{});
@@ -72,27 +79,40 @@ std::shared_ptr<X509_STORE> readStore(const TrustSources &sources)
 TrustSources trustSources(const Settings &settings)
 {
     const curl_version_info_data *info = curl_version_info(CURLVERSION_NOW);
+    const char *systemFile = info != nullptr ? info->cainfo : nullptr;
+    const char *systemFolder = info != nullptr ? info->capath : nullptr;
     TrustSources sources;
     if (!settings.caFile.empty())
         sources.file = settings.caFile;
     else if (const char *file = nonEmptyVariable("SSL_CERT_FILE"))
         sources.file = file;
-    else if (info != nullptr && info->cainfo != nullptr)
-        sources.file = info->cainfo;
     if (const char *folder = nonEmptyVariable("SSL_CERT_DIR"))
         sources.folder = folder;
-    else if (info != nullptr && info->capath != nullptr)
-        sources.folder = info->capath;
+    else if (systemFolder != nullptr)
+        sources.folder = systemFolder;
+    // Without a file of the user's, the system's certificates are trusted through its hashed
+    // folder (Debian's /etc/ssl/certs, which holds the same certificates as its bundle): a
+    // handshake reads the one or two it needs, where the bundle would have every one of its some
+    // 140 read and kept (about a megabyte) at the first exchange. The bundle is read only where
+    // the system has no such folder.
+    if (sources.file.empty()) {
+        if (systemFolder != nullptr && isFolder(systemFolder)) {
+            if (sources.folder != systemFolder)
+                sources.folder += std::string(":") + systemFolder;
+        } else if (systemFile != nullptr) {
+            sources.file = systemFile;
+        }
+    }
     return sources;
 }
 
 std::shared_ptr<X509_STORE> sharedTrustStore(const TrustSources &sources)
 {
     static const bool usable = openSslBackend();
-    if (!usable || sources.file.empty())
+    if (!usable || (sources.file.empty() && sources.folder.empty()))
         return nullptr;
     struct stat status{};
-    if (::stat(sources.file.c_str(), &status) != 0)
+    if (!sources.file.empty() && ::stat(sources.file.c_str(), &status) != 0)
         return nullptr;
     Kept &k = kept();
     std::lock_guard lock(k.mutex);
