@@ -10,12 +10,49 @@
 #include "rates/bulletindate.h"
 #include "rates/ratechange.h"
 
+namespace {
+
+// The day the new lira came: 1.000.000 old lira made 1 lira. The archive's bulletins before it
+// quote the old lira.
+const QDate kNewLiraDay(2005, 1, 1);
+constexpr double kOldLiraPerLira = 1e6;
+// No rate in new lira came near this before 2005, and none in old lira fell below it: a rate of a
+// day before the new lira at or above it is in old lira.
+constexpr double kOldLiraFloor = 1000.0;
+
+} // namespace
+
+bool HistorySeries::toNewLira(CurrencyDay &row)
+{
+    if (row.day >= kNewLiraDay)
+        return false;
+    bool converted = false;
+    for (platform::data::Value &rate : row.rates) {
+        if (const double *value = std::get_if<double>(&rate); value && *value >= kOldLiraFloor) {
+            rate = *value / kOldLiraPerLira;
+            converted = true;
+        }
+    }
+    return converted;
+}
+
+void HistorySeries::keep(CurrencyDay row)
+{
+    if (toNewLira(row))
+        m_oldLira.insert(row.day);
+    else
+        m_oldLira.erase(row.day);
+    const QDate day = row.day;
+    m_rows.insert_or_assign(day, std::move(row));
+}
+
 void HistorySeries::setKept(const std::vector<CurrencyDay> &rows)
 {
     m_rows.clear();
     m_failed.clear();
+    m_oldLira.clear();
     for (const CurrencyDay &row : rows)
-        m_rows.insert_or_assign(row.day, row);
+        keep(row);
 }
 
 void HistorySeries::add(const std::vector<HistoryDay> &days)
@@ -27,7 +64,7 @@ void HistorySeries::add(const std::vector<HistoryDay> &days)
         }
         m_failed.erase(day.day);
         if (day.row)
-            m_rows.insert_or_assign(day.day, *day.row);
+            keep(*day.row);
     }
 }
 
@@ -110,6 +147,8 @@ QString figuresText(const std::optional<HistoryFigures> &figures, const QLocale 
 QString figuresLine(const HistorySeries &series, RateColumn kind, const QLocale &locale)
 {
     QString text = figuresText(series.figures(kind), locale);
+    if (series.hasOldLira())
+        text += QStringLiteral(" · 2005 öncesi kurlar yeni liraya çevrildi (1.000.000 TL = 1 YTL)");
     const std::size_t missing = series.failedDays().size();
     if (missing == 0)
         return text;

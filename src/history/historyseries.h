@@ -45,6 +45,10 @@ public:
     void setKept(const std::vector<CurrencyDay> &rows);
     /// Adds days as they came from the archive.
     void add(const std::vector<HistoryDay> &days);
+    /// Rates of days before 2005 quoted in the old lira are held in the new lira (divided by
+    /// 1.000.000), for the table, the line, the figures and the averages alike; this says whether
+    /// any is.
+    bool hasOldLira() const { return !m_oldLira.empty(); }
 
     /// The days with the currency's row, newest first.
     std::vector<CurrencyDay> rows() const;
@@ -61,8 +65,13 @@ public:
     std::optional<HistoryFigures> figures(RateColumn kind) const;
 
 private:
+    /// Turns `row`'s old-lira rates into the new lira; whether it had any.
+    static bool toNewLira(CurrencyDay &row);
+    void keep(CurrencyDay row);
+
     std::map<QDate, CurrencyDay> m_rows;
     std::set<QDate> m_failed;
+    std::set<QDate> m_oldLira; // the days whose rates were in old lira
 };
 
 /// The figures of each kind (kRateKinds order) over one month or one year.

@@ -69,6 +69,36 @@ TEST(HistorySeries, LineIsPerTheNewestUnitAndCutAtFailedDays)
     EXPECT_EQ(series.line(DovizSatis).size(), 1U);
 }
 
+// Across the new lira's first day: the old lira's rates (1.000.000 to the lira) are held in the new
+// lira, whether they were kept or fetched, and the figures line says so; rates of 2004 already in
+// the new lira, and those of 2005, are left as they are.
+TEST(HistorySeries, OldLiraRatesAreHeldInTheNewLira)
+{
+    const QDate lastOld(2004, 12, 31);
+    const QDate firstNew(2005, 1, 3);
+    HistorySeries series;
+    series.setKept({dayOf(lastOld.addDays(-1), 1, 1'348'500.0), dayOf(firstNew, 1, 1.3485)});
+    series.add({{lastOld, DayOutcome::Bulletin, dayOf(lastOld, 1, 1'351'100.0)}});
+    const auto line = series.line(DovizSatis);
+    ASSERT_EQ(line.size(), 1U);
+    ASSERT_EQ(line[0].size(), 3U);
+    EXPECT_DOUBLE_EQ(line[0][0].second, 1.3485);
+    EXPECT_DOUBLE_EQ(line[0][1].second, 1.3511);
+    EXPECT_DOUBLE_EQ(line[0][2].second, 1.3485);
+    EXPECT_DOUBLE_EQ(std::get<double>(series.rows().back().rates[1]), 1.3485);
+    EXPECT_DOUBLE_EQ(series.figures(DovizSatis)->highest, 1.3511);
+    const QLocale turkish(QLocale::Turkish, QLocale::Turkey);
+    EXPECT_NE(figuresLine(series, DovizSatis, turkish).toStdString().find(
+                  " · 2005 öncesi kurlar yeni liraya çevrildi (1.000.000 TL = 1 YTL)"),
+              std::string::npos);
+
+    HistorySeries newLiraOnly;
+    newLiraOnly.setKept({dayOf(lastOld, 1, 1.3511), dayOf(firstNew, 1, 1.3485)});
+    EXPECT_FALSE(newLiraOnly.hasOldLira());
+    EXPECT_DOUBLE_EQ(newLiraOnly.line(DovizSatis)[0][0].second, 1.3511);
+    EXPECT_EQ(figuresLine(newLiraOnly, DovizSatis, turkish).toStdString().find("2005 öncesi"), std::string::npos);
+}
+
 TEST(HistorySeries, FiguresOfAFallingLine)
 {
     HistorySeries series;
