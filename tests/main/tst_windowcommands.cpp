@@ -54,6 +54,17 @@ namespace {
 // USD; GBP without banknote rates; JPY per 100, its name one a spreadsheet would take for a formula.
 const std::string kDocument = testsupport::readFixture("three-currencies.xml");
 
+// A window with the three currencies' rows and a store in `store`, whose archive never answers.
+std::unique_ptr<TSelvoranForm> offlineForm(const QTemporaryDir &store)
+{
+    auto form = windowtest::quietForm();
+    form->setStorePath(store.filePath(u"bulletins.sqlite"_qs));
+    form->setArchiveBaseURL(u"https://127.0.0.1:1/kurlar/"_qs); // nothing answers there
+    form->setMarksAskArchive(false);
+    form->LoadRates(kDocument);
+    return form;
+}
+
 QStringList texts(const QMenu &menu)
 {
     QStringList list;
@@ -162,11 +173,7 @@ private slots:
         QFETCH(int, key);
         QTemporaryDir store;
         QVERIFY(store.isValid());
-        auto form = quietForm();
-        form->setStorePath(store.filePath(u"bulletins.sqlite"_qs));
-        form->setArchiveBaseURL(u"https://127.0.0.1:1/kurlar/"_qs); // nothing answers there
-        form->setMarksAskArchive(false);
-        form->LoadRates(kDocument);
+        auto form = offlineForm(store);
         QVERIFY(showAndActivate(*form));
         form->CDSKurlar.last(); // JPY
         form->EditURL->setFocus();
@@ -204,11 +211,7 @@ private slots:
         QFETCH(QString, from);
         QTemporaryDir store;
         QVERIFY(store.isValid());
-        auto form = quietForm();
-        form->setStorePath(store.filePath(u"bulletins.sqlite"_qs));
-        form->setArchiveBaseURL(u"https://127.0.0.1:1/kurlar/"_qs); // nothing answers there
-        form->setMarksAskArchive(false);
-        form->LoadRates(kDocument);
+        auto form = offlineForm(store);
         QVERIFY(showAndActivate(*form));
         auto *start = form->findChild<QWidget *>(from);
         QVERIFY(start);
