@@ -131,11 +131,20 @@ AskPool &storeReaderPool()
     return pool;
 }
 
+bool AskPool::idle()
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->queue.empty() && m_state->running == 0;
+}
+
 void waitForAsks()
 {
-    // The reader starts the exchanges' chains: it ends first.
-    storeReaderPool().waitForDone();
-    exchangePool().waitForDone();
+    // Each pool's tasks may queue the other's (a walk reads the store, asks the bank, then reads a
+    // stand-in): both are waited for until neither has anything left.
+    do {
+        storeReaderPool().waitForDone();
+        exchangePool().waitForDone();
+    } while (!storeReaderPool().idle() || !exchangePool().idle());
 }
 
 void judgeArchiveAnswer(ArchiveAnswer &answer, std::optional<RatesDocument> rates, const QString &archiveBase,

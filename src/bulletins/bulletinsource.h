@@ -62,6 +62,8 @@ public:
     void finish(const std::shared_ptr<AskTicket> &ticket);
     /// Waits until no task is queued or running.
     void waitForDone();
+    /// No task is queued or running now.
+    bool idle();
 
 private:
     struct State;
@@ -73,7 +75,8 @@ private:
 /// fetches, change marks, quiet looks, histories and --print, and the only threads that make
 /// exchanges with the bank; so no more than kExchangeLanes are ever under way at once.
 AskPool &exchangePool();
-/// The one thread on which the histories read the store.
+/// The one thread on which the store is read for the program's asks: a dated run's days and its
+/// stand-in, and the histories' ranges.
 AskPool &storeReaderPool();
 /// Waits until every ask queued on the program's pools has ended (cancelled asks end promptly):
 /// before the internet layer goes, at the program's end.

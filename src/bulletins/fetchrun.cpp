@@ -3,6 +3,7 @@
 
 #include "bulletins/fetchrun.h"
 
+#include <algorithm>
 #include <utility>
 
 #include <QScopeGuard>
@@ -35,13 +36,43 @@ FetchRun::FetchRun(DayWalk walk, FetchSettings settings, QObject *parent)
 FetchRun::~FetchRun()
 {
     cancel();
-    // Prompt once cancelled; a run still queued in the pool is taken out of it and never runs.
-    exchangePool().finish(m_task);
+    // Prompt once cancelled; a step still queued in its pool is taken out of it and never runs. A
+    // step that ends by queuing the next one leaves that one to be waited for in turn.
+    for (;;) {
+        AskPool *pool = nullptr;
+        std::shared_ptr<AskTicket> task;
+        {
+            std::lock_guard lock(m_taskMutex);
+            pool = m_taskPool;
+            task = m_task;
+        }
+        if (!task)
+            return;
+        pool->finish(task);
+        std::lock_guard lock(m_taskMutex);
+        if (m_task == task)
+            return;
+    }
 }
 
 void FetchRun::start()
 {
-    m_task = exchangePool().start([this] { work(); }, m_settings.priority);
+    if (m_walk && m_settings.keeper) {
+        queue(storeReaderPool(), &FetchRun::readWalkDays);
+        return;
+    }
+    if (m_walk) {
+        for (QDate day : ::walkDays(*m_walk))
+            m_plan.days.push_back(WalkPlan::Day{day, false});
+    }
+    queue(exchangePool(), &FetchRun::askBank);
+}
+
+void FetchRun::queue(AskPool &pool, Step step)
+{
+    std::lock_guard lock(m_taskMutex);
+    m_taskPool = &pool;
+    m_task = pool.start([this, step] { run(step); }, m_settings.priority);
 }
 
 void FetchRun::cancel()
@@ -96,29 +127,77 @@ TRequest &FetchRun::newRequest()
     return *m_request;
 }
 
-void FetchRun::work() noexcept
+void FetchRun::run(Step step) noexcept
 {
-    Outcome outcome;
+    Next next;
     try {
-        if (cancelled())
-            outcome.cancelled = true; // cancelled before it left the queue: nothing to do
-        else if (m_walk)
-            fetchWalk(outcome);
-        else
-            fetchOnce(outcome);
-        readStandIn(outcome);
+        if (cancelled()) {
+            // Cancelled before this step left the queue: nothing more to do.
+            m_running = Outcome();
+            m_running.cancelled = true;
+        } else {
+            next = (this->*step)();
+        }
     } catch (...) {
-        outcome.failure = std::current_exception();
+        next = Next();
+        m_running = Outcome();
+        m_running.failure = std::current_exception();
+    }
+    if (next.pool) {
+        // Last: once the next step is queued, the owner may wait for it alone and destroy the run.
+        queue(*next.pool, next.step);
+        return;
     }
     {
         std::lock_guard lock(m_outcomeMutex);
-        m_outcome = std::move(outcome);
+        m_outcome = std::exchange(m_running, Outcome());
     }
     // Queued to this object, on the owner's thread: a run destroyed meanwhile drops the event, so
     // its end never reaches a controller that has moved on to another run. By name, so that the
     // queued call is made inside Qt, whose hand-over of it ThreadSanitizer cannot see; the data
     // it stands for went over under m_outcomeMutex.
     QMetaObject::invokeMethod(this, "deliver", Qt::QueuedConnection);
+}
+
+FetchRun::Next FetchRun::readWalkDays()
+{
+    std::unique_ptr<BulletinStore> store = m_settings.keeper->openStore(&m_storeGivenUp);
+    const auto reportProblem = qScopeGuard([&] {
+        if (!m_storeGivenUp)
+            m_settings.keeper->report(store->problem());
+    });
+    // A past bulletin never changes: a kept one answers without asking the bank again, and a day
+    // known to have none is not asked either. One read of the days' marks, and the rates of the
+    // first kept day only, since the walk ends there.
+    const std::vector<QDate> days = ::walkDays(*m_walk);
+    if (!days.empty()) {
+        const auto [earliest, latest] = std::minmax(days.front(), days.back());
+        const std::vector<DayKept> known = store->daysKept(earliest, latest);
+        for (QDate day : days) {
+            const auto index = static_cast<std::size_t>(earliest.daysTo(day));
+            const DayKept marked = index < known.size() ? known[index] : DayKept::Unknown;
+            if (marked == DayKept::Bulletin) {
+                if ((m_plan.kept = keptRates(*store, day)))
+                    break;
+            }
+            m_plan.days.push_back(WalkPlan::Day{day, marked == DayKept::NoBulletin});
+        }
+    }
+    const bool asksBank = !m_walk->keptOnly && std::any_of(m_plan.days.begin(), m_plan.days.end(),
+                                                           [](const WalkPlan::Day &day) { return !day.noBulletin; });
+    if (asksBank && !cancelled())
+        return Next{&exchangePool(), &FetchRun::askBank};
+    walkPlan(m_running, false);
+    return Next();
+}
+
+FetchRun::Next FetchRun::askBank()
+{
+    if (m_walk)
+        walkPlan(m_running, true);
+    else
+        fetchOnce(m_running);
+    return standInIfWanted();
 }
 
 void FetchRun::fetchOnce(Outcome &outcome)
@@ -180,13 +259,8 @@ void FetchRun::takeAnswer(ArchiveAnswer answer, Outcome &outcome)
     }
 }
 
-void FetchRun::fetchWalk(Outcome &outcome)
+void FetchRun::walkPlan(Outcome &outcome, bool mayAsk)
 {
-    std::unique_ptr<BulletinStore> store = m_settings.keeper ? m_settings.keeper->openStore(&m_storeGivenUp) : nullptr;
-    const auto reportProblem = qScopeGuard([&] {
-        if (store && !m_storeGivenUp)
-            m_settings.keeper->report(store->problem());
-    });
     bool fromHasNone = false;
     const auto tellFrom = qScopeGuard([&] { outcome.fromHasNone = fromHasNone; });
     NoBulletinEvidence evidence;
@@ -194,30 +268,23 @@ void FetchRun::fetchWalk(Outcome &outcome)
         if (m_settings.keeper)
             evidence.recordTo(*m_settings.keeper);
     });
-    for (QDate day : walkDays(*m_walk)) {
+    outcome = Outcome();
+    for (const WalkPlan::Day &planned : m_plan.days) {
         if (cancelled()) {
             outcome.cancelled = true;
             return;
         }
+        const QDate day = planned.day;
         m_dayTried = day.toJulianDay();
-        if (store) {
-            // A past bulletin never changes: a kept one answers without asking the bank again,
-            // and a day known to have none is not asked either.
-            if (std::optional<KeptRates> kept = keptRates(*store, day)) {
-                outcome = Outcome();
-                outcome.executeResult = 0;
-                outcome.rates = std::move(kept->rates);
-                outcome.foundDay = day;
-                outcome.fromCache = true;
-                return;
-            }
-            if (store->dayKept(day) == DayKept::NoBulletin) {
-                fromHasNone = fromHasNone || day == m_walk->from;
-                continue;
-            }
+        if (planned.noBulletin) {
+            fromHasNone = fromHasNone || day == m_walk->from;
+            continue;
         }
-        if (m_walk->keptOnly)
-            break;
+        if (!mayAsk || m_walk->keptOnly) {
+            // Only the kept bulletins were to be looked in, and this day is not one of them.
+            outcome.nothingFound = true;
+            return;
+        }
         ArchiveAnswer answer = askArchiveDay(newRequest(), day, m_settings);
         switch (answer.outcome) {
         case DayOutcome::Bulletin:
@@ -233,25 +300,40 @@ void FetchRun::fetchWalk(Outcome &outcome)
             break;
         }
     }
-    outcome = Outcome();
+    if (m_plan.kept) {
+        m_dayTried = m_plan.kept->day.toJulianDay();
+        outcome.executeResult = 0;
+        outcome.rates = std::move(m_plan.kept->rates);
+        outcome.foundDay = m_plan.kept->day;
+        outcome.fromCache = true;
+        return;
+    }
     outcome.nothingFound = true;
 }
 
-void FetchRun::readStandIn(Outcome &outcome) const
+FetchRun::Next FetchRun::standInIfWanted() const
 {
     // A page of the bank's that does not read as a bulletin (its maintenance page, say) leaves the
     // user as the network's silence does: with the last rates kept.
+    const Outcome &outcome = m_running;
     const bool bankPageUnread = !outcome.cancelled && !outcome.failure && !outcome.rates && !outcome.readError.empty()
                                 && (m_walk || isBankAddress(m_url, m_settings.archiveBase));
-    if (!m_settings.keptStandIn || !m_settings.keeper || !(outcome.failedOnConnection() || bankPageUnread))
-        return;
+    if (!m_settings.keptStandIn || !m_settings.keeper || !(outcome.failedOnConnection() || bankPageUnread)
+        || cancelled())
+        return Next();
+    return Next{&storeReaderPool(), &FetchRun::readStandIn};
+}
+
+FetchRun::Next FetchRun::readStandIn()
+{
     const std::unique_ptr<BulletinStore> store = m_settings.keeper->openStore(&m_storeGivenUp);
     if (m_walk)
-        outcome.keptStandIn = nearestKeptRates(*store, dayTried(), m_walk->direction);
+        m_running.keptStandIn = nearestKeptRates(*store, dayTried(), m_walk->direction);
     else
-        outcome.keptStandIn = newestKeptRates(*store);
+        m_running.keptStandIn = newestKeptRates(*store);
     if (!m_storeGivenUp)
         m_settings.keeper->report(store->problem());
+    return Next();
 }
 
 std::optional<FetchFailure> failureOf(const FetchRun::Outcome &outcome, const std::optional<DayWalk> &walk)

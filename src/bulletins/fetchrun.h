@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <QDate>
 #include <QObject>
@@ -41,19 +42,23 @@ struct FetchSettings
     AskPriority priority = AskPriority::User;
 };
 
-/// The network half of one fetch, on a thread of the program's exchange pool, so the window's
-/// thread stays free. A run fetches either a URL, once, or a bulletin day (a DayWalk): each day of the walk is
-/// looked up in the store first (a kept bulletin answers, a day recorded without one is passed
-/// over), then asked of the archive, until one has a bulletin, one fails, or the walk's days run
-/// out. A bulletin with rates that came from the bank (keptDayOf) is handed to the keeper under its
-/// own day, and so is a day the bank's archive answered "not found". A run that fails on the
-/// connection may read a kept bulletin to stand in for the rates it could not bring.
+/// The network half of one fetch, off the owner's thread, so the window's thread stays free. A run
+/// fetches either a URL, once, or a bulletin day (a DayWalk). A dated run first reads what the
+/// store knows of the walk's days on the store's reader thread: a kept bulletin answers its day, a
+/// day recorded without one is passed over. Only when a day before the first kept one is unknown
+/// does the run take a lane of the exchange pool and ask the archive, day by day, until one has a
+/// bulletin, one fails, or the walk reaches the kept day or runs out of days. So a step over kept
+/// days never waits for a lane the histories hold. A bulletin with rates that came from the bank
+/// (keptDayOf) is handed to the keeper under its own day, and so is a day the bank's archive
+/// answered "not found". A run that fails on the connection may read a kept bulletin to stand in
+/// for the rates it could not bring, on the reader thread again.
 ///
-/// Created, started, cancelled, read and destroyed on the owner's thread. The worker owns the
-/// exchanges and the outcome; it hands the outcome over under a mutex and queues a call to the
-/// owner's thread, which emits finished() with it. The owner's thread reaches the exchange under way only to cancel it and
-/// to read its progress, under another mutex. Destroying the run cancels it and waits for the
-/// worker, which the cancellation makes prompt.
+/// Created, started, cancelled, read and destroyed on the owner's thread. The worker's steps run
+/// one after the other, each queued by the one before; the last hands the outcome over under a
+/// mutex and queues a call to the owner's thread, which emits finished() with it. The owner's
+/// thread reaches the exchange under way only to cancel it and to read its progress, under another
+/// mutex. Destroying the run cancels it and waits for the step under way, which the cancellation
+/// makes prompt.
 class FetchRun : public QObject
 {
     Q_OBJECT
@@ -111,8 +116,9 @@ public:
     FetchRun(const FetchRun &) = delete;
     FetchRun &operator=(const FetchRun &) = delete;
 
-    /// Queues the worker on the exchange pool, ahead of background asks when the settings' priority
-    /// is the user's.
+    /// Queues the run's first step: a dated run's store read on the reader thread when there is a
+    /// store, otherwise its exchange on the exchange pool; ahead of background asks when the
+    /// settings' priority is the user's.
     void start();
     /// Ends the run promptly, between exchanges or within one; finished() follows with
     /// Outcome::cancelled set (unless the run had already come to an end).
@@ -139,14 +145,34 @@ signals:
 private:
     /// On the owner's thread, queued by the worker: takes the outcome it handed over and tells it.
     Q_INVOKABLE void deliver();
-    void work() noexcept;
+
+    /// One step of the worker, returning the step that follows it, if any.
+    struct Next;
+    using Step = Next (FetchRun::*)();
+    struct Next
+    {
+        AskPool *pool = nullptr; ///< where the next step runs; none when the run is over
+        Step step = nullptr;
+    };
+    /// Queues `step` on `pool` as the run's task under way.
+    void queue(AskPool &pool, Step step);
+    /// Runs `step` on a pool's thread, then queues the step that follows it, as its very last
+    /// act, or hands the outcome over when the run is over.
+    void run(Step step) noexcept;
+    /// On the reader thread: what the store knows of the walk's days; then the walk, when no day
+    /// needs the archive, or the exchange pool's step.
+    Next readWalkDays();
+    /// On an exchange lane: the URL's GET, or the walk's asks of the archive.
+    Next askBank();
+    /// On the reader thread: the kept bulletin that stands in for the rates the run could not bring.
+    Next readStandIn();
+    /// readStandIn when the run failed on the connection and the settings ask for one.
+    Next standInIfWanted() const;
     void fetchOnce(Outcome &outcome);
-    void fetchWalk(Outcome &outcome);
+    /// Walks the days of m_plan, asking the archive for the unknown ones unless `mayAsk` is false.
+    void walkPlan(Outcome &outcome, bool mayAsk);
     /// Fills `outcome` with a day's answer that ends the walk.
     static void takeAnswer(ArchiveAnswer answer, Outcome &outcome);
-    /// Reads the kept bulletin that stands in for the rates into `outcome`, when the run failed on
-    /// the connection and the settings ask for one.
-    void readStandIn(Outcome &outcome) const;
     /// A fresh request for the next exchange, made the one that cancel() reaches.
     TRequest &newRequest();
     bool cancelled() const;
@@ -163,8 +189,27 @@ private:
     std::atomic<bool> m_cancelled{false};
     std::atomic<bool> m_storeGivenUp{false}; // set by cancel(): the store's busy wait ends at once
     std::mutex m_outcomeMutex;
-    Outcome m_outcome;
-    std::shared_ptr<AskTicket> m_task; // the worker: a task on the exchange pool
+    Outcome m_outcome; // handed over to the owner's thread under m_outcomeMutex
+
+    /// What a dated run knows of its days before asking the archive for any.
+    struct WalkPlan
+    {
+        struct Day
+        {
+            QDate day;
+            bool noBulletin = false; ///< the store records that it has none
+        };
+        std::vector<Day> days;         ///< the walk's days before the first kept one, in order
+        std::optional<KeptRates> kept; ///< the first kept bulletin in the walk's order: it ends the walk
+    };
+    // The worker's own, touched by one step at a time: each step hands them to the next through
+    // the pool's queue.
+    WalkPlan m_plan;
+    Outcome m_running;
+
+    std::mutex m_taskMutex; // guards the step under way
+    AskPool *m_taskPool = nullptr;
+    std::shared_ptr<AskTicket> m_task;
 };
 
 /// The message of a run whose exchange broke or brought no body.

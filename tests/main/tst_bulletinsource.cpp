@@ -341,6 +341,63 @@ private slots:
         QVERIFY2(m_archive->mostAtOnce() <= kExchangeLanes, qPrintable(QString::number(m_archive->mostAtOnce())));
     }
 
+    // A walk reads what the store knows of its days before it asks the bank: a walk over kept
+    // days and days recorded without a bulletin is answered while the histories hold every lane,
+    // and a walk whose first day is unknown asks the archive for that day only, then ends on the
+    // kept one, passing over the recorded holiday without asking it.
+    void walkOverKeptDaysTakesNoLane()
+    {
+        const QDate first = monday();
+        {
+            BulletinStore store(storePath());
+            QVERIFY(store.storeAll({BulletinToKeep{first.addDays(2),
+                                                   readRates(ArchiveServer::bulletinOf(first.addDays(2)),
+                                                             platform::text::feedFormat())}}));
+            QVERIFY(store.recordNoBulletin(first.addDays(3)));
+        }
+        m_archive->setHolidays({first.addDays(4)});
+        m_archive->hold();
+        const QDate older = first.addDays(-70);
+        HistoryFetch one("USD", older, older.addDays(60), settings(AskPriority::Background));
+        HistoryFetch two("EUR", older, older.addDays(60), settings(AskPriority::Background));
+        one.start();
+        two.start();
+        QTRY_COMPARE_WITH_TIMEOUT(m_archive->underWay(), kExchangeLanes, 10000);
+
+        const auto walkBackFrom = [&](int offset) {
+            return DayWalk{first.addDays(offset), WalkDirection::Back, QDate::currentDate(), m_archive->base()};
+        };
+        FetchRun kept(walkBackFrom(3), settings());
+        QSignalSpy keptDone(&kept, &FetchRun::finished);
+        kept.start();
+        QVERIFY2(keptDone.wait(5000), "a walk over kept days waited for a lane");
+        const auto keptOutcome = keptDone.takeFirst().at(0).value<FetchRun::Outcome>();
+        QCOMPARE(keptOutcome.foundDay, first.addDays(2));
+        QVERIFY(keptOutcome.fromCache);
+        QVERIFY(keptOutcome.fromHasNone);
+        QCOMPARE(m_archive->underWay(), kExchangeLanes);
+
+        FetchRun asking(walkBackFrom(4), settings());
+        QSignalSpy askingDone(&asking, &FetchRun::finished);
+        asking.start();
+        QVERIFY(!askingDone.wait(300));
+        one.cancel();
+        two.cancel();
+        m_archive->release();
+        QVERIFY(askingDone.wait(20000));
+        const auto askedOutcome = askingDone.takeFirst().at(0).value<FetchRun::Outcome>();
+        QCOMPARE(askedOutcome.foundDay, first.addDays(2));
+        QVERIFY(askedOutcome.fromCache);
+        QVERIFY(askedOutcome.fromHasNone);
+        std::vector<QDate> walkAsked;
+        for (QDate day : m_archive->daysAsked()) {
+            if (day >= first)
+                walkAsked.push_back(day);
+        }
+        QCOMPARE(text(walkAsked), text(std::vector<QDate>{first.addDays(4)}));
+        QTRY_COMPARE_WITH_TIMEOUT(m_archive->underWay(), 0, 10000);
+    }
+
     // However many histories fetch at once, the threads that ask the bank are the pool's four,
     // and the store is read on one.
     void threadsStayFewWhateverAsks()
