@@ -10,7 +10,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
-#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -23,7 +22,6 @@
 #include "window/changemarks.h"
 #include "window/fetchentry.h"
 #include "bulletins/fetchrun.h"
-#include "bulletins/keptrates.h"
 #include "refresh/bulletinnotifier.h"
 #include "history/historymodule.h"
 #include "store/legacycache.h"
@@ -247,32 +245,11 @@ void TSelvoranForm::showEvent(QShowEvent *event)
 }
 
 // The rates a user opening the window most likely wants are the newest the store holds: they are
-// there at once, whatever the network does, and the start-up fetch brings them up to date. The
-// store is read here, before the first paint, only when its file is there (a new store is made
-// after the paint, by the fetch that keeps something in it).
+// there at once, whatever the network does, and the start-up fetch brings them up to date.
 void TSelvoranForm::showNewestKept()
 {
-    if (CDSKurlar.rowCount() > 0 || fetchUnderWay() || !m_keeper || m_keeper->path().isEmpty()
-        || !QFileInfo::exists(m_keeper->path()))
-        return;
-    BulletinStore store(m_keeper->path());
-    const QDate today = this->today();
-    const std::optional<KeptRates> kept = newestKeptRates(store, today);
-    m_keeper->report(store.problem());
-    if (!kept)
-        return;
-    // The rows are the newest bulletin's, kept current, when the start-up fetch asks for the
-    // newest: the start-up URL, or today's day.
-    const QString start = urlFromBox(EditURL->text());
-    const DateEntry entry = parseDateEntry(start, today);
-    RunSource source = RunSource::Other;
-    if (entry.kind == DateEntryKind::NotADate) {
-        m_fetch->setStartURL(start);
-        source = RunSource::StartURL;
-    } else if (entry.date == today) {
-        source = RunSource::Today;
-    }
-    m_fetch->showKept(*kept, source, LoaderTimer->isActive());
+    if (CDSKurlar.rowCount() == 0 && !fetchUnderWay() && m_keeper)
+        m_fetch->showNewestKept(*m_keeper, EditURL->text(), today(), LoaderTimer->isActive());
 }
 
 // A newer bulletin brought while the user is elsewhere is told on the desktop, once.

@@ -9,6 +9,7 @@
 #include <malloc.h>
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QDebug>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -22,6 +23,7 @@
 
 #include "rates/bulletindate.h"
 #include "store/bulletinkeeper.h"
+#include "store/bulletinstore.h"
 #include "bulletins/historyfetch.h"
 #include "refresh/bulletinrefresh.h"
 #include "window/fetchentry.h"
@@ -250,12 +252,31 @@ void FetchController::show(const RatesDocument &rates, const ShownBulletin &show
     emit rowsShown(rates, m_shown);
 }
 
-void FetchController::showKept(const KeptRates &kept, RunSource source, bool updating)
+void FetchController::showNewestKept(BulletinKeeper &keeper, const QString &boxText, QDate today, bool updating)
 {
-    m_runSource = source;
+    // The store is read before the first paint only when its file is there: a new store is made
+    // after the paint, by the fetch that keeps something in it.
+    if (keeper.path().isEmpty() || !QFileInfo::exists(keeper.path()))
+        return;
+    BulletinStore store(keeper.path());
+    const std::optional<KeptRates> kept = newestKeptRates(store, today);
+    keeper.report(store.problem());
+    if (!kept)
+        return;
+    // The rows are the newest bulletin's, kept current, when the start-up fetch asks for the
+    // newest: the start-up URL, or today's day.
+    const QString start = urlFromBox(boxText);
+    const DateEntry entry = parseDateEntry(start, today);
+    m_runSource = RunSource::Other;
+    if (entry.kind == DateEntryKind::NotADate) {
+        m_startURL = start;
+        m_runSource = RunSource::StartURL;
+    } else if (entry.date == today) {
+        m_runSource = RunSource::Today;
+    }
     const auto line = qScopeGuard([this] { showBulletin(); });
     // Only the bank's own bulletins are kept.
-    show(kept.rates, ShownBulletin{kept.rates.bulletin, {}, true, true, updating});
+    show(kept->rates, ShownBulletin{kept->rates.bulletin, {}, true, true, updating});
 }
 
 void FetchController::catchUp(QDate after, QDate until, const FetchSettings &settings)

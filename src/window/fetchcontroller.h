@@ -127,11 +127,11 @@ public:
     void showLoaded(const RatesDocument &rates);
     /// Puts the bulletin line back to the bulletin on screen.
     void showBulletin();
-    /// Shows `kept`, the newest kept bulletin, as the window opens: a kept copy that the start-up
-    /// fetch (from `source`) brings up to date when `updating`. That fetch's rows replace it
-    /// leaving the current currency, the column and the scroll as they were; if it fails, the copy
-    /// stays.
-    void showKept(const KeptRates &kept, RunSource source, bool updating);
+    /// Shows the newest bulletin `keeper`'s store holds, if any, as the window opens on `today`:
+    /// a kept copy that the start-up fetch of `boxText` (the URL box's text) brings up to date
+    /// when `updating`. That fetch's rows replace it leaving the current currency, the column and
+    /// the scroll as they were; if it fails, the copy stays.
+    void showNewestKept(BulletinKeeper &keeper, const QString &boxText, QDate today, bool updating);
     /// Whether the weekdays missed since the bulletin shown before are being fetched.
     bool catchUpUnderWay() const;
 
