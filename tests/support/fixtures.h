@@ -8,7 +8,7 @@
 
 namespace testsupport {
 
-/// The bytes of a file of the rates documents' fixtures folder (tests/main/fixtures), read as
+/// The bytes of a file of the rates documents' fixtures folder (tests/fixtures), read as
 /// they are; empty when there is no such file.
 std::string readFixture(std::string_view name);
 

@@ -5,7 +5,7 @@
 // by Tab, the grid's accessible table (empty and filled), tooltips of cut-off cells, the link, the
 // navigator and the status label from the keyboard and through their accessible interfaces, and
 // the inks of glyphs and the link under light and dark palettes. Headless: what Qt's accessibility
-// API answers when asked; the events it sends need its AT-SPI bridge (tests/main).
+// API answers when asked; the events it sends need its AT-SPI bridge (tests/window).
 #include <utility>
 #include <vector>
 

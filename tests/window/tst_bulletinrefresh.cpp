@@ -44,7 +44,7 @@
 #include "support/qtestmain.h"
 #include "support/rows.h"
 #include "support/shownerrors.h"
-#include "windowtest.h"
+#include "support/windowtest.h"
 
 using testsupport::columnTexts;
 using testsupport::HttpServer;

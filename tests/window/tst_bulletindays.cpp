@@ -34,13 +34,13 @@
 #include "platform/ui/dbgrid.h"
 #include "platform/ui/errordisplay.h"
 #include "platform/ui/statuslabel.h"
-#include "archivewindowtest.h"
+#include "support/archivewindowtest.h"
 #include "support/certificates.h"
 #include "support/httpserver.h"
 #include "support/qtestmain.h"
 #include "support/rawserver.h"
 #include "support/rows.h"
-#include "windowtest.h"
+#include "support/windowtest.h"
 
 using namespace std::chrono_literals;
 using testsupport::closedPort;

@@ -32,7 +32,7 @@
 #include "support/palettes.h"
 #include "support/qtestmain.h"
 #include "support/shownerrors.h"
-#include "windowtest.h"
+#include "support/windowtest.h"
 
 using platform::ui::DBNavigator;
 using testsupport::darkPalette;

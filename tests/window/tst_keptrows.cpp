@@ -24,7 +24,7 @@
 #include "platform/ui/dbgrid.h"
 #include "platform/ui/statuslabel.h"
 #include "platform/text/formatsettings.h"
-#include "archivewindowtest.h"
+#include "support/archivewindowtest.h"
 #include "support/fixtures.h"
 #include "support/qtestmain.h"
 #include "support/rawserver.h"

@@ -67,7 +67,7 @@
 #include "support/qtestmain.h"
 #include "support/rows.h"
 #include "support/shownerrors.h"
-#include "windowtest.h"
+#include "support/windowtest.h"
 
 using namespace std::chrono_literals;
 using testsupport::ArchiveServer;

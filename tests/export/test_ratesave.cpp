@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // "Farklı kaydet…" without a window: the format a name asks for, and the workbook read back by a
-// real reader (openpyxl, through tests/main/read-xlsx) after being written in a process whose
+// real reader (openpyxl, through tests/export/read-xlsx) after being written in a process whose
 // locale is Turkish or US English, as the program's is: rates and units must come back as
 // numbers, never as texts such as "48,9008".
 #include <clocale>

@@ -35,7 +35,7 @@
 #include "platform/ui/dbgrid.h"
 #include "platform/ui/errordisplay.h"
 #include "platform/ui/statuslabel.h"
-#include "archivewindowtest.h"
+#include "support/archivewindowtest.h"
 #include "support/childprocess.h"
 #include "support/fixtures.h"
 #include "support/permissionsbind.h"

@@ -42,7 +42,7 @@
 #include "support/rawserver.h"
 #include "support/rows.h"
 #include "support/shownerrors.h"
-#include "windowtest.h"
+#include "support/windowtest.h"
 
 using namespace std::chrono_literals;
 using platform::ui::DBNavigator;

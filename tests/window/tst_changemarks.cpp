@@ -31,11 +31,11 @@
 #include "platform/ui/datasource.h"
 #include "platform/ui/dbgrid.h"
 #include "platform/ui/dbnavigator.h"
-#include "archivewindowtest.h"
+#include "support/archivewindowtest.h"
 #include "support/palettes.h"
 #include "support/qtestmain.h"
 #include "support/rows.h"
-#include "windowtest.h"
+#include "support/windowtest.h"
 
 using namespace std::chrono_literals;
 using platform::ui::CellMark;

@@ -27,7 +27,7 @@
 #include "support/fixtures.h"
 #include "support/qtestmain.h"
 #include "support/shownerrors.h"
-#include "windowtest.h"
+#include "support/windowtest.h"
 
 using testsupport::ShownErrors;
 

@@ -44,7 +44,7 @@
 #include "support/httpserver.h"
 #include "support/qtestmain.h"
 #include "support/shownerrors.h"
-#include "windowtest.h"
+#include "support/windowtest.h"
 
 using testsupport::HttpServer;
 using testsupport::ShownErrors;

@@ -21,7 +21,7 @@
 #include "platform/ui/statuslabel.h"
 #include "rates/ratechange.h"
 #include "refresh/bulletinnotifier.h"
-#include "archivewindowtest.h"
+#include "support/archivewindowtest.h"
 #include "support/fixtures.h"
 #include "support/qtestmain.h"
 
