@@ -206,9 +206,11 @@ HistoryWindow::~HistoryWindow()
 {
     // The date boxes lose their focus as the children go, after this window has stopped being
     // one: their editing's end must not reach it then.
-    for (QDateEdit *edit : {StartEdit, EndEdit}) {
+    for (QDateEdit *edit : {StartEdit, EndEdit})
         edit->disconnect(this);
-        edit->calendarWidget()->disconnect(this);
+    for (QCalendarWidget *calendar : {m_startCalendar, m_endCalendar}) {
+        if (calendar)
+            calendar->disconnect(this);
     }
     m_fetch.reset(); // its exchanges are broken off
     HistoryGrid->setDataSource(nullptr);
@@ -342,25 +344,10 @@ void HistoryWindow::createControls(const QString &name)
     setTabOrder(XlsxButton, ChartButton);
 
     connect(RangeBox, &QComboBox::activated, this, [this](int index) { guarded([this, index] { rangeChosen(index); }); });
-    // Leaving a date box ends its editing too: only a changed day makes a new range.
-    const auto datesEdited = [this] {
-        if (m_choosing || (StartEdit->date() == m_from && EndEdit->date() == m_to))
-            return;
-        guarded([this] {
-            m_choosing = true;
-            RangeBox->setCurrentIndex(static_cast<int>(HistoryRange::Custom));
-            m_choosing = false;
-            showRange(StartEdit->date(), EndEdit->date());
-            rememberChoice();
-        });
-    };
     // A typed day counts once its editing ends (Enter, Tab, leaving the box), a picked one as it
-    // is picked (after the box has taken it, hence queued); a keystroke alone never makes a range.
-    for (QDateEdit *edit : {StartEdit, EndEdit}) {
-        connect(edit, &QDateEdit::editingFinished, this, datesEdited);
-        connect(edit->calendarWidget(), &QCalendarWidget::clicked, this, datesEdited, Qt::QueuedConnection);
-        connect(edit->calendarWidget(), &QCalendarWidget::activated, this, datesEdited, Qt::QueuedConnection);
-    }
+    // is picked (followCalendar); a keystroke alone never makes a range.
+    for (QDateEdit *edit : {StartEdit, EndEdit})
+        connect(edit, &QDateEdit::editingFinished, this, &HistoryWindow::datesEdited);
     connect(KindBox, &QComboBox::currentIndexChanged, this, [this] { guarded([this] { refresh(); }); });
     connect(KindBox, &QComboBox::activated, this, [this] { guarded([this] { rememberChoice(); }); });
     connect(RetryButton, &QPushButton::clicked, this, [this] { guarded([this] { load(); }); });
@@ -666,8 +653,41 @@ void HistoryWindow::saveChart()
         throw platform::Exception(failure->toStdString());
 }
 
+// Leaving a date box ends its editing too: only a changed day makes a new range.
+void HistoryWindow::datesEdited()
+{
+    if (m_choosing || (StartEdit->date() == m_from && EndEdit->date() == m_to))
+        return;
+    guarded([this] {
+        m_choosing = true;
+        RangeBox->setCurrentIndex(static_cast<int>(HistoryRange::Custom));
+        m_choosing = false;
+        showRange(StartEdit->date(), EndEdit->date());
+        rememberChoice();
+    });
+}
+
+void HistoryWindow::followCalendar(QDateEdit *edit)
+{
+    QCalendarWidget *&followed = edit == StartEdit ? m_startCalendar : m_endCalendar;
+    if (followed)
+        return;
+    // The box makes its calendar here, the first time it is asked for it; a day picked counts
+    // after the box has taken it, hence queued.
+    followed = edit->calendarWidget();
+    connect(followed, &QCalendarWidget::clicked, this, &HistoryWindow::datesEdited, Qt::QueuedConnection);
+    connect(followed, &QCalendarWidget::activated, this, &HistoryWindow::datesEdited, Qt::QueuedConnection);
+}
+
 bool HistoryWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    // A date box's calendar is made when the box is first focused, pressed or typed in, before
+    // it can open: not with the window, which it would cost Qt's image plug-ins and a month's
+    // table that most windows never show.
+    if ((watched == StartEdit || watched == EndEdit)
+        && (event->type() == QEvent::FocusIn || event->type() == QEvent::MouseButtonPress
+            || event->type() == QEvent::KeyPress))
+        followCalendar(static_cast<QDateEdit *>(watched));
     // A day or month typed in full moves on to the next part by itself; the dot typed after it
     // then only confirms that move, rather than skipping the part it moved to.
     if ((watched == StartEdit || watched == EndEdit) && event->type() == QEvent::KeyPress

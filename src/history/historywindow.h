@@ -37,6 +37,7 @@
 
 class HistoryChart;
 class HistoryFetch;
+class QCalendarWidget;
 class QComboBox;
 class QDateEdit;
 class QProgressBar;
@@ -137,6 +138,10 @@ protected:
 private:
     void createControls(const QString &name);
     void rangeChosen(int index);
+    /// The days in the date boxes, typed or picked, as the range shown when they changed.
+    void datesEdited();
+    /// Follows the days picked in `edit`'s calendar, made now if it is not yet.
+    void followCalendar(QDateEdit *edit);
     /// Keeps the range and the kind shown for the next window.
     void rememberChoice() const;
     void load();
@@ -168,5 +173,8 @@ private:
     std::unique_ptr<HistoryFetch> m_fetch;
     QTimer *m_refreshTimer = nullptr;
     bool m_choosing = false; // the dates are being set from a preset
+    // The date boxes' calendars, once followed; made on first use, children of their boxes.
+    QCalendarWidget *m_startCalendar = nullptr;
+    QCalendarWidget *m_endCalendar = nullptr;
     double m_chartShare;     // the chart's part of the splitter's height, as last set by the user
 };

@@ -495,6 +495,9 @@ private slots:
         const QDate start(2026, 1, 1);
         const QDate end(2026, 3, 31);
         QVERIFY(end <= kToday);
+        // The calendars are made when a box is first used, not with the window.
+        QVERIFY(!window->StartEdit->findChild<QCalendarWidget *>());
+        QVERIFY(!window->EndEdit->findChild<QCalendarWidget *>());
 
         window->StartEdit->setFocus(Qt::TabFocusReason);
         QTRY_VERIFY(window->StartEdit->hasFocus());
@@ -519,7 +522,11 @@ private slots:
         QCOMPARE(column(*window, 0).first(), dateText(end));
         QCOMPARE(column(*window, 0).last(), dateText(start));
 
-        // A day picked from the calendar takes effect as it is picked.
+        // A day picked from the calendar takes effect as it is picked: the calendar opened by its
+        // arrow, as a user opens it.
+        QTest::mouseClick(window->EndEdit, Qt::LeftButton, {},
+                          QPoint(window->EndEdit->width() - 4, window->EndEdit->height() / 2));
+        QTRY_VERIFY(window->EndEdit->calendarWidget()->isVisible());
         const QDate picked(2026, 2, 27);
         window->EndEdit->calendarWidget()->setSelectedDate(picked);
         emit window->EndEdit->calendarWidget()->clicked(picked);
