@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -121,9 +122,15 @@ int runningSettingsHelpers(const fs::path &configFolder)
     for (const fs::directory_entry &entry : fs::directory_iterator("/proc", error)) {
         if (entry.path().filename().string().find_first_not_of("0123456789") != std::string::npos)
             continue;
+        // A process may end between the listing and the read, whose failure (ESRCH) the stream
+        // raises: it then reads as nothing, and does not count.
         auto read = [&entry](const char *name) {
-            std::ifstream in(entry.path() / name, std::ios::binary);
-            return std::string(std::istreambuf_iterator<char>(in), {});
+            try {
+                std::ifstream in(entry.path() / name, std::ios::binary);
+                return std::string(std::istreambuf_iterator<char>(in), {});
+            } catch (const std::exception &) {
+                return std::string();
+            }
         };
         // A zombie has no command line any more; only a process that runs counts.
         if (read("cmdline").find("pxgsettings") != std::string::npos &&
