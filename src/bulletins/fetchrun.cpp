@@ -187,14 +187,14 @@ FetchRun::Next FetchRun::readWalkDays()
                                                            [](const WalkPlan::Day &day) { return !day.noBulletin; });
     if (asksBank && !cancelled())
         return Next{&exchangePool(), &FetchRun::askBank};
-    walkPlan(m_running, false);
+    walkPlan(m_running);
     return Next();
 }
 
 FetchRun::Next FetchRun::askBank()
 {
     if (m_walk)
-        walkPlan(m_running, true);
+        walkPlan(m_running);
     else
         fetchOnce(m_running);
     return standInIfWanted();
@@ -259,7 +259,7 @@ void FetchRun::takeAnswer(ArchiveAnswer answer, Outcome &outcome)
     }
 }
 
-void FetchRun::walkPlan(Outcome &outcome, bool mayAsk)
+void FetchRun::walkPlan(Outcome &outcome)
 {
     bool fromHasNone = false;
     const auto tellFrom = qScopeGuard([&] { outcome.fromHasNone = fromHasNone; });
@@ -280,7 +280,7 @@ void FetchRun::walkPlan(Outcome &outcome, bool mayAsk)
             fromHasNone = fromHasNone || day == m_walk->from;
             continue;
         }
-        if (!mayAsk || m_walk->keptOnly) {
+        if (m_walk->keptOnly) {
             // Only the kept bulletins were to be looked in, and this day is not one of them.
             outcome.nothingFound = true;
             return;

@@ -169,8 +169,9 @@ private:
     /// readStandIn when the run failed on the connection and the settings ask for one.
     Next standInIfWanted() const;
     void fetchOnce(Outcome &outcome);
-    /// Walks the days of m_plan, asking the archive for the unknown ones unless `mayAsk` is false.
-    void walkPlan(Outcome &outcome, bool mayAsk);
+    /// Walks the days of m_plan, asking the archive for the unknown ones unless the walk looks only
+    /// in the store; on the reader thread, only when no day is unknown (or the run is cancelled).
+    void walkPlan(Outcome &outcome);
     /// Fills `outcome` with a day's answer that ends the walk.
     static void takeAnswer(ArchiveAnswer answer, Outcome &outcome);
     /// A fresh request for the next exchange, made the one that cancel() reaches.
